@@ -1,0 +1,70 @@
+// Routines of the particle engine. Each works on the shared model data.
+#pragma once
+
+#include <cstdint>
+
+#include "particle/model.hpp"
+
+// Storage: create and preset the model arrays from the counts of the moment.
+void alloc_wall_arrays(model& m);
+void alloc_wall_points(model& m);
+void alloc_beam_pair_arrays(model& m);
+void alloc_beam_element_arrays(model& m);
+void alloc_sphere_arrays(model& m);
+void alloc_wall_pair_arrays(model& m);
+void alloc_clump_arrays(model& m);
+void alloc_cell_grid(model& m);
+void alloc_sphere_cell_and_load_arrays(model& m);
+
+// Particle deck (Vorlandeck.inp on unit 55) and the derived constants.
+void read_particle_deck(model& m);
+void newton(model& m);
+void echo_parameters(model& m);
+
+// Particle result files and their opening records.
+void open_particle_outputs(model& m);
+
+// The bed: fresh start from clump.dat, or a restart file.
+void fresh_start_setup(model& m);
+void build_clumps(model& m);
+void read_restart_state(model& m);
+
+// Neighbour lists, rebuilt with their contact history.
+void bin_spheres_in_cells(model& m);
+void sphere_sphere_list(model& m);
+void sphere_sphere_list_all_pairs(model& m);  // the plain scan over every pair (reference)
+void sphere_wall_list(model& m);
+void sphere_beam_list(model& m);
+
+// Contact forces.
+void sphere_sphere_forces(model& m);
+void sphere_wall_forces(model& m);
+void beam_local_coordinates(model& m);
+void sphere_beam_forces(model& m);
+
+// Clump motion.
+struct mat33 {  // 3 x 3, one-based (row, column)
+  double v[3][3];
+  double& operator()(int i, int j) { return v[i - 1][j - 1]; }
+  double operator()(int i, int j) const { return v[i - 1][j - 1]; }
+};
+struct vec3 {  // one-based
+  double v[3];
+  double& operator()(int i) { return v[i - 1]; }
+  double operator()(int i) const { return v[i - 1]; }
+};
+void integrate_clumps(model& m);
+// Solves a x = b in place by Gauss-Jordan elimination with complete pivoting;
+// ok = 1 on success, 0 when singular (after the console record "FAIL").
+void solve3_full_pivot(platform::io_context& io, mat33& a, vec3& b, std::int32_t& ok);
+
+// Load control of the top of the box.
+void loading_control(model& m);
+
+// One particle time step.
+void dem_step(model& m, std::int32_t NShear, std::int32_t NGrowth, std::int32_t NLoad);
+
+// Snapshots.
+void write_snapshot_header(model& m, std::int32_t slot);
+void write_sphere_snapshot(model& m, std::int32_t slot);
+void write_wall_snapshot(model& m, std::int32_t slot);

@@ -1,0 +1,48 @@
+// Helpers shared by the tests: scratch directories, files and running a
+// program of the suite in a directory.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "particle/model.hpp"
+
+namespace testing_support {
+
+// A fresh empty directory under the build tree, named after the test.
+std::string scratch_dir(const std::string& name);
+void write_file(const std::string& path, const std::string& text);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+std::vector<std::string> split_lines(const std::string& text);
+
+struct run_result {
+  int status = -1;
+  std::string out;  // standard output and standard error
+};
+// Runs a program in a directory with the given standard input.
+run_result run_program(const std::string& exe, const std::string& dir, const std::string& input = "");
+
+// A model whose console goes to a string and whose fatal paths throw
+// platform::run_ended instead of exiting.
+struct captured_model {
+  model m;
+  std::ostringstream* console;
+  std::istringstream* operator_input;
+  captured_model(const std::string& input = "");
+  ~captured_model();
+  std::string console_text() const;
+};
+
+// Changes the working directory for the life of the object.
+class in_directory {
+ public:
+  explicit in_directory(const std::string& dir);
+  ~in_directory();
+
+ private:
+  std::string old_;
+};
+
+}  // namespace testing_support
