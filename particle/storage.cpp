@@ -1,1 +1,194 @@
-// placeholder
+// Creation of the model arrays from the counts of the moment, with their
+// initial values. A failed or oversized allocation ends the run with the
+// out-of-memory error; nothing here checks the counts themselves.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "particle/particle.hpp"
+
+namespace {
+
+using platform::index_t;
+using platform::product32;
+using platform::product64;
+
+// Runs one allocator body; out of memory (or a size the library cannot
+// represent) ends the run with error 41.
+template <class Body>
+void guarded(model& m, Body body) {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    platform::fatal_error(m.io, 41);
+  } catch (const std::length_error&) {
+    platform::fatal_error(m.io, 41);
+  }
+}
+
+template <class T, class... V>
+void make_all(index_t n, const T& value, V&... arrays) {
+  (arrays.create(n, value), ...);
+}
+
+// Truncation toward zero into a 32-bit integer; a value outside the 32-bit
+// range (or not a number) gives the integer indefinite value, as the
+// processor's conversion does.
+std::int32_t trunc32(double v) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+std::int32_t plus_one(std::int32_t v) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + 1u);
+}
+
+// Sphere-beam contact records: the specified sphere_capacity entries, or more
+// when the sphere-beam list can hold more pairs than that.
+index_t beam_record_count(const model& m) {
+  return std::max<index_t>(m.spheres.sphere_capacity,
+                           product64(m.params.maxnb_w, m.beams.n_beam_elem));
+}
+
+}  // namespace
+
+void alloc_wall_arrays(model& m) {
+  platform::call_scope scope(m.io, "alloc_wall_arrays");
+  guarded(m, [&] {
+    wall_set& w = m.walls;
+    make_all(w.Nwall, 0.0, w.wall_mu, w.wall_eps, w.wall_vx, w.wall_vy, w.wall_vz, w.wall_fx,
+             w.wall_fy, w.wall_fz);
+  });
+}
+
+void alloc_wall_points(model& m) {
+  platform::call_scope scope(m.io, "alloc_wall_points");
+  guarded(m, [&] {
+    wall_set& w = m.walls;
+    make_all(w.NP3, 0.0, w.xpoint, w.ypoint, w.zpoint);
+  });
+}
+
+void alloc_beam_pair_arrays(model& m) {
+  platform::call_scope scope(m.io, "alloc_beam_pair_arrays");
+  guarded(m, [&] {
+    beam_pair_list& b = m.bpairs;
+    const index_t n = product32(m.params.maxnb_w, m.beams.n_beam_elem);
+    make_all(n, std::int32_t{0}, b.bpair_elem, b.bpair_sphere);
+    make_all(n, 0.0, b.bpair_fn, b.bpair_ft, b.bpair_vn, b.bpair_vt, b.bpair_us_x, b.bpair_us_y,
+             b.bpair_us_z, b.bpair_roll_x, b.bpair_roll_y, b.bpair_roll_z);
+    b.nbnb.create(m.beams.n_beam_elem, 0);
+  });
+}
+
+void alloc_beam_element_arrays(model& m) {
+  platform::call_scope scope(m.io, "alloc_beam_element_arrays");
+  guarded(m, [&] {
+    beam_contact& b = m.beams;
+    make_all(b.n_beam_elem, 0.0, b.elem_vx, b.elem_vy, b.elem_vz);
+    b.elem_mu.create(b.n_beam_elem, 0.15f);
+    b.elem_eps.create(b.n_beam_elem, 0.9f);
+  });
+}
+
+void alloc_sphere_arrays(model& m) {
+  platform::call_scope scope(m.io, "alloc_sphere_arrays");
+  guarded(m, [&] {
+    sphere_state& s = m.spheres;
+    const std::int32_t cap = s.sphere_capacity;
+    make_all(cap, 0.0, s.sphere_x, s.sphere_y, s.sphere_z, s.sphere_vx, s.sphere_vy, s.sphere_vz,
+             s.sphere_wx, s.sphere_wy, s.sphere_wz, s.sphere_d, s.sphere_aux_a, s.sphere_aux_b,
+             s.sphere_aux_c, s.sphere_G, s.sphere_local_x, s.sphere_local_y, s.sphere_local_z);
+    s.sphere_E.create(cap, m.params.young_modulus);
+    s.sphere_tag.create(cap, 0.0);
+    for (std::int32_t i = 1; i <= cap; ++i) s.sphere_tag(i) = i;
+
+    sphere_pair_list& p = m.pairs;
+    const index_t n = product64(m.params.mxnb, cap);
+    make_all(n, std::int32_t{0}, p.pair_i, p.pair_j);
+    make_all(n, 0.0, p.pair_fn, p.pair_ft, p.pair_us_x, p.pair_us_y, p.pair_us_z, p.pair_ft_x,
+             p.pair_ft_y, p.pair_ft_z);
+    p.nnb.create(cap, 0);
+
+    // Contact points of the sphere-beam pairs follow the np spheres as extra
+    // particles; there may be as many as the beam list holds pairs.
+    beam_contact& b = m.beams;
+    const index_t pairs = product64(m.params.maxnb_w, b.n_beam_elem);
+    make_all(beam_record_count(m), std::int32_t{0}, b.bcontact_sphere, b.bcontact_id);
+    make_all(std::max<index_t>(2 * static_cast<index_t>(cap), cap + pairs), 0.0, b.bcontact_x,
+             b.bcontact_y, b.bcontact_z);
+  });
+}
+
+void alloc_wall_pair_arrays(model& m) {
+  platform::call_scope scope(m.io, "alloc_wall_pair_arrays");
+  guarded(m, [&] {
+    const std::int32_t np = m.spheres.np;
+    const index_t n = product32(m.params.maxnb_Wp, np);
+    wall_pair_list& p = m.wpairs;
+    make_all(n, std::int32_t{0}, p.wpair_sphere, p.wpair_wall);
+    make_all(n, 0.0, p.wpair_fn, p.wpair_ft, p.wpair_ft_x, p.wpair_ft_y, p.wpair_ft_z, p.wpair_us_x,
+             p.wpair_us_y, p.wpair_us_z);
+    p.nwnb.create(np, 0);
+
+    wall_set& w = m.walls;
+    make_all(n, 0.0, w.wcontact_x, w.wcontact_y, w.wcontact_z, w.wcontact_fx, w.wcontact_fy,
+             w.wcontact_fz, w.wcontact_fn, w.wcontact_ft);
+    w.wcontact_sphere.create(n, 0);
+  });
+}
+
+void alloc_clump_arrays(model& m) {
+  platform::call_scope scope(m.io, "alloc_clump_arrays");
+  guarded(m, [&] {
+    clump_state& c = m.clumps;
+    const std::int32_t n = c.NCL;
+    c.clump_member.create(n, c.max_clump_size, 0);
+    make_all(n, 0.0, c.clump_mass, c.clump_inertia_1, c.clump_inertia_2, c.clump_inertia_3,
+             c.clump_x, c.clump_y, c.clump_z, c.clump_vx, c.clump_vy, c.clump_vz, c.clump_wx,
+             c.clump_wy, c.clump_wz, c.clump_wb_1, c.clump_wb_2, c.clump_wb_3, c.clump_mb_1,
+             c.clump_mb_2, c.clump_mb_3, c.clump_q0, c.clump_q1, c.clump_q2, c.clump_q3, c.clump_fx,
+             c.clump_fy, c.clump_fz, c.clump_mx, c.clump_my, c.clump_mz);
+    c.clump_rot.create(n, 3, 3, 0.0);
+    m.spheres.sphere_clump.create(m.spheres.np, 0);
+  });
+}
+
+void alloc_cell_grid(model& m) {
+  platform::call_scope scope(m.io, "alloc_cell_grid");
+  cell_grid& g = m.grid;
+  // The grid top is fixed whatever the clump builder found.
+  g.grid_z1 = 1.1f;
+  g.grid_nx = plus_one(trunc32((g.grid_x1 - g.grid_x0) / g.cell_size));
+  g.grid_ny = plus_one(trunc32((g.grid_y1 - g.grid_y0) / g.cell_size));
+  g.grid_nz = plus_one(trunc32((1.1f - g.grid_z0) / g.cell_size));
+  const index_t nx = platform::clamp_extent(g.grid_nx);
+  const index_t ny = platform::clamp_extent(g.grid_ny);
+  const index_t nz = platform::clamp_extent(g.grid_nz);
+  index_t cells = 0, slots = 0;
+  if (__builtin_mul_overflow(nx, ny, &cells) || __builtin_mul_overflow(cells, nz, &cells) ||
+      __builtin_mul_overflow(cells, index_t{30}, &slots))
+    platform::fatal_error(m.io, 41);
+  guarded(m, [&] {
+    g.cell_members.create(nx, ny, nz, 30, 0);
+    g.cell_count.create(nx, ny, nz, 0);
+  });
+}
+
+void alloc_sphere_cell_and_load_arrays(model& m) {
+  platform::call_scope scope(m.io, "alloc_sphere_cell_and_load_arrays");
+  guarded(m, [&] {
+    cell_grid& g = m.grid;
+    make_all(m.spheres.sphere_capacity, std::int32_t{0}, g.sphere_cell_ix, g.sphere_cell_iy,
+             g.sphere_cell_iz);
+    // One load record per sphere-beam contact: as many as the beam list can
+    // hold, and never fewer than the sphere capacity.
+    nodal_loads& l = m.loads;
+    const index_t n = beam_record_count(m);
+    l.n_load_rec = 0;
+    l.load_elem.create(n, 0);
+    l.load_nodal.create(3, 2, n, 0.0);
+  });
+}
