@@ -1,0 +1,25 @@
+// The trackbox program's own result records: the shear force on wall 3 and the
+// end forces at three frame nodes every 100 steps once the preparatory stages
+// are over, and the contact records of walls 3 and 5 in the second load cycle.
+#pragma once
+
+#include <cstdint>
+
+#include "particle/model.hpp"
+
+// The records fall on the steps that leave 1 when divided by 100: from T0
+// (the last preparatory step) on for the 100-step block, and inside the second
+// load cycle, its first following step included, for the window block.
+bool hundred_step_block_due(const model& m, std::int32_t T0);
+bool window_block_due(const model& m, std::int32_t T0);
+// Steps of one load cycle of 0.36 s, as the window schedule forms it.
+std::int32_t window_cycle_steps(const model& m);
+
+// FORCE_X.DAT follows degree of freedom 157 (node 27): ends the run with a
+// message naming the frame deck when the frame has fewer degrees of freedom.
+void check_frame_for_result_records(model& m);
+
+// "shearforce.dat" (unit 73) and "FORCE_X.DAT" (unit 68).
+void write_hundred_step_block(model& m);
+// "FORCE_3.DAT" (unit 70, wall 3) and "FORCE_5.DAT" (unit 71, wall 5).
+void write_window_block(model& m);
