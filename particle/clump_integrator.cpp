@@ -1,0 +1,194 @@
+// Rigid-body motion of the clumps: translation under the contact force sum
+// and gravity, rotation by Euler's equations in body axes with a quaternion
+// for the orientation, then the member spheres moved with their clump.
+#include <cmath>
+#include <cstdint>
+
+#include "particle/particle.hpp"
+
+void solve3_full_pivot(platform::io_context& io, mat33& a, vec3& b, std::int32_t& ok) {
+  int pivot_col[4] = {0, 0, 0, 0};
+  for (int k = 1; k <= 3; ++k) {
+    // The running largest magnitude is held in single precision; only a
+    // strictly larger element replaces it, so ties keep the first one met.
+    float held = 0.0f;
+    int ip = k, jp = k;
+    for (int i = k; i <= 3; ++i) {
+      for (int j = k; j <= 3; ++j) {
+        const double mag = std::fabs(a(i, j));
+        if (mag > static_cast<double>(held)) {
+          held = static_cast<float>(mag);
+          ip = i;
+          jp = j;
+        }
+      }
+    }
+    const float probe = held + 1.0f;
+    if (probe == 1.0f) {
+      platform::write_fixed(io, platform::console, "(TR1,\"FAIL\")", {});
+      ok = 0;
+      return;
+    }
+
+    for (int j = k; j <= 3; ++j) {
+      const double t = a(k, j);
+      a(k, j) = a(ip, j);
+      a(ip, j) = t;
+    }
+    {
+      const double t = b(k);
+      b(k) = b(ip);
+      b(ip) = t;
+    }
+    for (int i = 1; i <= 3; ++i) {
+      const double t = a(i, k);
+      a(i, k) = a(i, jp);
+      a(i, jp) = t;
+    }
+    pivot_col[k] = jp;
+
+    const double piv = a(k, k);
+    for (int j = k + 1; j <= 3; ++j) a(k, j) = a(k, j) / piv;
+    b(k) = b(k) / piv;
+
+    for (int i = 1; i <= 3; ++i) {
+      if (i == k) continue;
+      for (int j = k + 1; j <= 3; ++j) a(i, j) = a(i, j) - a(i, k) * a(k, j);
+      b(i) = b(i) - b(k) * a(i, k);
+    }
+  }
+  // The column swaps permuted the unknowns; undo them last to first.
+  for (int k = 3; k >= 1; --k) {
+    const double t = b(k);
+    b(k) = b(pivot_col[k]);
+    b(pivot_col[k]) = t;
+  }
+  ok = 1;
+}
+
+void integrate_clumps(model& m) {
+  platform::call_scope scope(m.io, "integrate_clumps");
+  clump_state& c = m.clumps;
+  sphere_state& s = m.spheres;
+  const double dt = m.params.dtdem;
+  const double gx = m.params.gravity_x;
+  const double gy = m.params.gravity_y;
+  const double gz = m.params.gravity_z;
+
+  for (std::int32_t icl = 1; icl <= c.NCL; ++icl) {
+    // Translation; the half-step centre is where the member offsets are
+    // measured from when the member velocities are formed.
+    const double mass = c.clump_mass(icl);
+    c.clump_vx(icl) = (c.clump_vx(icl) - gx * dt) + (c.clump_fx(icl) * dt) / mass;
+    c.clump_vy(icl) = (c.clump_vy(icl) - gy * dt) + (c.clump_fy(icl) * dt) / mass;
+    c.clump_vz(icl) = (c.clump_vz(icl) - gz * dt) + (c.clump_fz(icl) * dt) / mass;
+    const double vx = c.clump_vx(icl), vy = c.clump_vy(icl), vz = c.clump_vz(icl);
+    const double hx = c.clump_x(icl) + (0.5 * dt) * vx;
+    const double hy = c.clump_y(icl) + (0.5 * dt) * vy;
+    const double hz = c.clump_z(icl) + (0.5 * dt) * vz;
+    c.clump_x(icl) = c.clump_x(icl) + vx * dt;
+    c.clump_y(icl) = c.clump_y(icl) + vy * dt;
+    c.clump_z(icl) = c.clump_z(icl) + vz * dt;
+
+    // Torque into body axes with last step's orientation.
+    const double mx = c.clump_mx(icl), my = c.clump_my(icl), mz = c.clump_mz(icl);
+    c.clump_mb_1(icl) = c.clump_rot(icl, 1, 1) * mx + c.clump_rot(icl, 1, 2) * my + c.clump_rot(icl, 1, 3) * mz;
+    c.clump_mb_2(icl) = c.clump_rot(icl, 2, 1) * mx + c.clump_rot(icl, 2, 2) * my + c.clump_rot(icl, 2, 3) * mz;
+    c.clump_mb_3(icl) = c.clump_rot(icl, 3, 1) * mx + c.clump_rot(icl, 3, 2) * my + c.clump_rot(icl, 3, 3) * mz;
+
+    // Euler's equations, explicit, each line with the newest rates.
+    const double i1 = c.clump_inertia_1(icl), i2 = c.clump_inertia_2(icl), i3 = c.clump_inertia_3(icl);
+    double w1 = c.clump_wb_1(icl), w2 = c.clump_wb_2(icl), w3 = c.clump_wb_3(icl);
+    w1 = w1 + ((w2 * w3) * (i2 - i3) + c.clump_mb_1(icl)) * dt / i1;
+    w2 = w2 + ((w3 * w1) * (i3 - i1) + c.clump_mb_2(icl)) * dt / i2;
+    w3 = w3 + ((w1 * w2) * (i1 - i2) + c.clump_mb_3(icl)) * dt / i3;
+    c.clump_wb_1(icl) = w1;
+    c.clump_wb_2(icl) = w2;
+    c.clump_wb_3(icl) = w3;
+
+    // Quaternion rate from the old orientation and the new body rates.
+    const double q0 = c.clump_q0(icl), q1 = c.clump_q1(icl), q2 = c.clump_q2(icl), q3 = c.clump_q3(icl);
+    double n0 = q0 + (-q1 * w1 - q2 * w2 - q3 * w3) * 0.5 * dt;
+    double n1 = q1 + (q0 * w1 - q3 * w2 + q2 * w3) * 0.5 * dt;
+    double n2 = q2 + (q3 * w1 + q0 * w2 - q1 * w3) * 0.5 * dt;
+    double n3 = q3 + (-q2 * w1 + q1 * w2 + q0 * w3) * 0.5 * dt;
+    const double norm = std::sqrt(n1 * n1 + n2 * n2 + n3 * n3 + n0 * n0);
+    n0 = n0 / norm;
+    n1 = n1 / norm;
+    n2 = n2 / norm;
+    n3 = n3 / norm;
+    c.clump_q0(icl) = n0;
+    c.clump_q1(icl) = n1;
+    c.clump_q2(icl) = n2;
+    c.clump_q3(icl) = n3;
+
+    // World-to-body rotation from the unit quaternion.
+    double r[3][3];
+    r[0][0] = n0 * n0 + n1 * n1 - n2 * n2 - n3 * n3;
+    r[1][1] = n0 * n0 - n1 * n1 + n2 * n2 - n3 * n3;
+    r[2][2] = n0 * n0 - n1 * n1 - n2 * n2 + n3 * n3;
+    r[0][1] = 2.0 * (n1 * n2 + n0 * n3);
+    r[0][2] = 2.0 * (n1 * n3 - n0 * n2);
+    r[1][0] = 2.0 * (n1 * n2 - n0 * n3);
+    r[1][2] = 2.0 * (n2 * n3 + n0 * n1);
+    r[2][0] = 2.0 * (n1 * n3 + n0 * n2);
+    r[2][1] = 2.0 * (n2 * n3 - n0 * n1);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) c.clump_rot(icl, i, j) = r[i - 1][j - 1];
+
+    // Body rates back into world axes (transpose).
+    const double wx = r[0][0] * w1 + r[1][0] * w2 + r[2][0] * w3;
+    const double wy = r[0][1] * w1 + r[1][1] * w2 + r[2][1] * w3;
+    const double wz = r[0][2] * w1 + r[1][2] * w2 + r[2][2] * w3;
+    c.clump_wx(icl) = wx;
+    c.clump_wy(icl) = wy;
+    c.clump_wz(icl) = wz;
+
+    // Members: v_s = v + w x (offset at mid-step), solved implicitly so that
+    // the offsets keep their length under rotation.
+    const double hw = 0.5 * dt;
+    const std::int32_t nmem = c.clump_nmember(icl);
+    for (std::int32_t j = 1; j <= nmem; ++j) {
+      const std::int32_t is = c.clump_member(icl, j);
+      const double rx = s.sphere_x(is) - hx;
+      const double ry = s.sphere_y(is) - hy;
+      const double rz = s.sphere_z(is) - hz;
+      mat33 a;
+      a(1, 1) = 1.0;
+      a(1, 2) = hw * wz;
+      a(1, 3) = -hw * wy;
+      a(2, 1) = -hw * wz;
+      a(2, 2) = 1.0;
+      a(2, 3) = hw * wx;
+      a(3, 1) = hw * wy;
+      a(3, 2) = -hw * wx;
+      a(3, 3) = 1.0;
+      vec3 b;
+      b(1) = vx + wy * rz - wz * ry;
+      b(2) = vy + wz * rx - wx * rz;
+      b(3) = vz + wx * ry - wy * rx;
+      std::int32_t ok = 0;
+      solve3_full_pivot(m.io, a, b, ok);
+      if (ok == 1) {
+        s.sphere_vx(is) = b(1);
+        s.sphere_vy(is) = b(2);
+        s.sphere_vz(is) = b(3);
+      } else {
+        platform::pause_run(m.io, "222");
+      }
+      s.sphere_x(is) = s.sphere_x(is) + s.sphere_vx(is) * dt;
+      s.sphere_y(is) = s.sphere_y(is) + s.sphere_vy(is) * dt;
+      s.sphere_z(is) = s.sphere_z(is) + s.sphere_vz(is) * dt;
+      s.sphere_wx(is) = wx;
+      s.sphere_wy(is) = wy;
+      s.sphere_wz(is) = wz;
+    }
+
+    c.clump_fx(icl) = 0.0;
+    c.clump_fy(icl) = 0.0;
+    c.clump_fz(icl) = 0.0;
+    c.clump_mx(icl) = 0.0;
+    c.clump_my(icl) = 0.0;
+    c.clump_mz(icl) = 0.0;
+  }
+}
