@@ -1,0 +1,346 @@
+// The particle deck Vorlandeck.inp: 58 free-format records of run parameters,
+// the constants derived from them (sphere sizes, mass scale, contact
+// stiffness and damping, collision time, time step, step counts, view box,
+// wall points) and the parameter echo on the listing file and the console.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "particle/particle.hpp"
+
+namespace {
+
+constexpr int deck_unit = 55;
+constexpr int listing_unit = 7;
+constexpr const char* deck_name = "Vorlandeck.inp";
+// Newton steps allowed for the restitution relation; the iteration converges
+// in a handful of steps for every restitution coefficient in (0, 1].
+constexpr int newton_step_limit = 100;
+
+// Shortest text that reads back as the same double.
+std::string show(double v) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
+// A deck the engine cannot run is refused before anything is derived from it.
+[[noreturn]] void reject_deck(model& m, int record, const char* field, const std::string& value,
+                              const char* need) {
+  platform::reject_input(m.io, std::string(deck_name) + ", record " + std::to_string(record) + ": " +
+                                   field + " = " + value + ", but " + need);
+}
+
+// Reads the deck record by record, one free-format read each.
+struct deck_reader {
+  model& m;
+  int record = 0;
+  void read(const std::vector<platform::in_ref>& targets) {
+    ++record;
+    platform::read_free(m.io, deck_unit, targets);
+  }
+};
+
+// Truncation toward zero into a 32-bit integer; out of range (or not a
+// number) gives the integer indefinite value, as the processor's conversion.
+std::int32_t trunc32(double v) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+// 32-bit integer sum that wraps as the step counts of the run do.
+std::int32_t sum32(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// Diameter (m) of a sphere of w grams at density rho (kg/m^3): the division
+// by 10 turns the radius of a mass given in grams into metres. The exponent
+// is the four-digit 0.3333, not 1/3.
+double sphere_diameter(double w, double pi, double rho) {
+  return (2.0 * std::pow(w * 0.75 / pi / rho, 0.3333f)) / 10.0;
+}
+
+void read_deck_records(model& m) {
+  run_parameters& p = m.params;
+  step_control& s = m.steps;
+  wall_set& w = m.walls;
+  deck_reader r{m};
+  double unused_r = 0.0;
+  std::int32_t unused_i = 0;
+  std::string unused_t;
+
+  r.read({p.restart_flag});                         // 1
+  r.read({p.packing_pattern});                      // 2
+  r.read({s.nstep});                                // 3: replaced by the computed total
+  r.read({unused_r, p.stage_time, unused_r});       // 4
+  r.read({p.Tstrain});                              // 5
+  r.read({unused_t});                               // 6
+  r.read({p.n_print_records});                      // 7
+  if (p.n_print_records == 0)
+    reject_deck(m, r.record, "n_print_records", "0", "the print interval is nstep / n_print_records");
+  r.read({unused_i});                               // 8
+  r.read({p.isearch});                              // 9
+  r.read({p.icont});                                // 10
+  if (p.icont < 1)
+    reject_deck(m, r.record, "icont", std::to_string(p.icont),
+                "the time steps per binary collision must be at least 1");
+  r.read({p.itime});                                // 11
+  r.read({p.irange});                               // 12
+  r.read({unused_i});                               // 13
+  r.read({p.restart_file_name});                    // 14
+  r.read({p.listing_file_name});                    // 15
+  r.read({unused_t});                               // 16
+  r.read({unused_t});                               // 17
+  r.read({p.animation_file_name});                  // 18
+  r.read({p.force_chain_file_name});                // 19
+  for (int k = 20; k <= 24; ++k) r.read({unused_t});
+  r.read({p.mass_flag_1, p.mass_flag_2});           // 25
+  r.read({p.record26_a, p.record26_b});             // 26
+  r.read({unused_r});                               // 27
+  r.read({p.particle_mass_g, unused_r});            // 28
+  r.read({unused_r, unused_r});                     // 29
+  r.read({p.clump_mass2_g, unused_r});              // 30
+  r.read({p.clump_mass3_g, unused_r});              // 31
+  // Decks 30 and 31 give the clump masses as multiples of the particle mass,
+  // or are overruled by it.
+  if (p.mass_flag_1 != 0) {
+    p.clump_mass2_g = p.clump_mass2_g * p.particle_mass_g;
+    p.clump_mass3_g = p.particle_mass_g * p.clump_mass3_g;
+  } else {
+    p.clump_mass2_g = p.particle_mass_g;
+    p.clump_mass3_g = p.particle_mass_g;
+  }
+  r.read({p.rho, p.rho2});                                            // 32
+  r.read({p.young_modulus, p.young_modulus_2, p.poisson_ratio});      // 33
+  r.read({p.rns});                                                    // 34
+  r.read({p.eps, p.impact_velocity});                                 // 35
+  r.read({p.rzs});                                                    // 36
+  r.read({p.amu_settle, p.amu_load_start, p.amu_load_end});           // 37
+  r.read({p.mxnb, p.maxnb_w, p.maxnb_Wp});                            // 38
+  r.read({p.search_factor});                                          // 39
+  r.read({p.temp});                                                   // 40
+  r.read({w.Nwall, w.NP3});                                           // 41
+  if (w.Nwall < 6)
+    reject_deck(m, r.record, "Nwall", std::to_string(w.Nwall), "the track box has at least 6 walls");
+  if (w.NP3 < 6)
+    reject_deck(m, r.record, "NP3", std::to_string(w.NP3),
+                "the track box is built from at least 6 wall points");
+  alloc_wall_arrays(m);
+  r.read({w.box_lx, w.box_ly, w.box_lz});                             // 42
+  r.read({w.box_dx, w.box_dy});                                       // 43
+  r.read({w.load_frequency});                                         // 44
+  r.read({w.load_period});                                            // 45: replaced by 0.36 s
+  r.read({w.box_x0, w.box_y0, w.box_z0});                             // 46
+  r.read({w.wall_mu(1), w.wall_eps(1)});                              // 47
+  r.read({w.wall_mu(6), w.wall_eps(6)});                              // 48
+  r.read({unused_r, unused_r});                                       // 49
+  w.wall_vx.fill(0.0);
+  w.wall_vy.fill(0.0);
+  w.wall_vz.fill(0.0);
+  r.read({p.gravity_x, p.gravity_y, p.gravity_z});                    // 50
+  r.read({p.length_divisor, unused_i});                               // 51
+  r.read({w.platen_mass});                                            // 52
+  r.read({w.load_max, w.load_min});                                   // 53
+  r.read({s.ncyc});                                                   // 54
+  r.read({unused_r, unused_r});                                       // 55
+  r.read({p.Cmode});                                                  // 56
+  if (p.Cmode != 1 && p.Cmode != 2)
+    reject_deck(m, r.record, "Cmode", std::to_string(p.Cmode),
+                "the contact model is 1 (linear) or 2 (Hertz-Mindlin)");
+  if (p.Cmode == 1 && !(p.eps > 0.0))
+    reject_deck(m, 35, "eps", show(p.eps),
+                "the linear contact model (Cmode 1) takes its logarithm; it must be above 0");
+  r.read({w.load_type});                                              // 57
+  r.read({w.shear_velocity});                                         // 58
+  m.clumps.clump_size_limit = 81;
+  alloc_wall_points(m);
+}
+
+void derive_scales(model& m) {
+  run_parameters& p = m.params;
+  p.mm_per_m = 1000;
+  p.pi = 3.1415927f;
+  p.d = sphere_diameter(p.particle_mass_g, p.pi, p.rho);
+  p.d2 = sphere_diameter(p.clump_mass2_g / 3, p.pi, p.rho);
+  p.d3 = sphere_diameter(p.clump_mass3_g / 3, p.pi, p.rho);
+  p.r3 = p.d3 * 0.5;
+  m.grid.cell_size = p.search_factor * p.r3;
+  p.m = 12.566371f * p.r3 * p.r3 * p.r3 * p.rho / 3;
+  p.cc = 0.4f;
+}
+
+// Linear spring-dashpot: stiffness from the modulus, damping ratio from the
+// restitution coefficient, collision time of the damped oscillator.
+void linear_contact_constants(model& m) {
+  run_parameters& p = m.params;
+  p.stifn = 1.5707964f * p.young_modulus * p.r3;
+  p.stifs = p.rns * p.stifn;
+  const double L = std::log(p.eps);
+  p.zn = 0 - L / std::sqrt(L * L + 9.869604950382893);
+  p.Tbc = p.pi / std::sqrt(2 * p.stifn / p.m) / std::sqrt(1 - p.zn * p.zn);
+  p.dtdem = p.Tbc / p.icont;
+}
+
+// Hertz-Mindlin: collision time from the Rayleigh wave speed; the stiffness
+// and the damping factor come from newton.
+void hertz_contact_constants(model& m) {
+  run_parameters& p = m.params;
+  const double G = p.young_modulus * 0.5 / (1 + p.poisson_ratio);
+  p.Tbc = p.pi * p.r3 * std::sqrt(p.rho / G) / (0.163f * p.poisson_ratio + 0.8766f);
+  p.dtdem = p.Tbc / p.icont;
+  newton(m);
+}
+
+void derive_step_counts(model& m) {
+  run_parameters& p = m.params;
+  step_control& s = m.steps;
+  s.cycle_steps = trunc32(0.36f / p.dtdem);
+  s.stable_third_steps = trunc32(p.stage_time / p.dtdem);
+  s.nstep = sum32(platform::product32(s.ncyc, s.cycle_steps),
+                  platform::product32(3, s.stable_third_steps));
+  p.iprint = s.nstep / p.n_print_records;
+  if (p.iprint < 1) p.iprint = 1;
+  m.walls.load_period = 0.36f;
+  s.growth_half_steps = 0;
+}
+
+void derive_view_box_and_wall_points(model& m) {
+  run_parameters& p = m.params;
+  wall_set& w = m.walls;
+  p.box_xmin = -p.d;
+  p.box_xmax = w.box_lx + p.d;
+  p.box_xc = (p.box_xmax + p.box_xmin) * 0.5;
+  p.box_yc = ((p.d + w.box_ly) + (-p.d)) * 0.5;
+  p.box_zc = 0.5 * ((-p.d) + (p.d + w.box_lz));
+
+  const double x0 = w.box_x0, y0 = w.box_y0, z0 = w.box_z0;
+  const double top = w.box_lz + w.box_lz + z0;
+  auto set_point = [&w](int i, double x, double y, double z) {
+    w.xpoint(i) = x;
+    w.ypoint(i) = y;
+    w.zpoint(i) = z;
+  };
+  set_point(1, x0, y0, z0);
+  set_point(2, x0 + w.box_dx, w.box_ly + y0, top);
+  set_point(3, x0, y0, top);
+  set_point(4, w.xpoint(2), w.ypoint(2), w.zpoint(2));
+  set_point(5, x0, y0, w.box_lz);
+  set_point(6, x0 + w.box_dx, y0, z0);
+}
+
+// One echo block on the listing file or on the console; some lines go to
+// one of them only.
+void write_echo(model& m, int unit) {
+  const bool console = unit == platform::console;
+  const run_parameters& p = m.params;
+  const step_control& s = m.steps;
+  auto rec = [&](std::string_view layout, const std::vector<platform::out_item>& items) {
+    platform::write_fixed(m.io, unit, layout, items);
+  };
+  const std::string pattern10 = (p.packing_pattern + std::string(20, ' ')).substr(0, 10);
+
+  rec("(/,/,TR18,\"SHEAR FLOW OF UNIFORM SPHERES\",/,TR15,\"***********************************\",/)", {});
+  rec("(TR10,\"INITIAL PACKING PATTERN: \",A10,/)", {pattern10});
+  rec("(TR10,\"M-L-T SCALES:\",/,TR10,\"mass scale   : particle mass            m =\",F8.4,/,"
+      "TR10,\"length scale : particle diameter        d =\",F8.4,/,"
+      "TR10,\"time scale   : inverse shear rate    dudy =\",F8.4,/)",
+      {p.m, p.d, p.dudy});
+  rec("(TR10,\"nominal concentration           (I)    cc =\",F8.4)", {p.cc});
+  rec("(TR10,\"dimensionless shear rate        (I)    bb =\",F8.4)", {p.bb});
+  rec("(TR10,\"normal contact stiffness            stifn =\",E8.2)", {p.stifn});
+  rec("(TR10,\"ratio shear/normal stiffness    (I)   rns =\",F8.4)", {p.rns});
+  rec("(TR10,\"shear contact stiffness             stifs =\",E8.2)", {p.stifs});
+  rec("(TR10,\"restitution coefficient         (I)   eps =\",F8.4)", {p.eps});
+  rec("(TR10,\"normal damping coefficient             zn =\",F8.4)", {p.zn});
+  rec("(TR10,\"ratio shear/normal damping      (I)   rzs =\",F8.4)", {p.rzs});
+  rec("(TR10,\"shear damping coefficient              zs =\",F8.4)", {p.zs});
+  rec("(TR10,\"friction coefficient            (I)   amu =\",F8.4)", {p.amu});
+  rec("(TR10,\"initial temperature             (I)  temp =\",F8.4)", {p.temp});
+  rec("(TR10,\"time step                              dtdem =\",F12.8)", {p.dtdem});
+  rec("(TR10,\"binary collision time                 Tbc =\",F12.8,/)", {p.Tbc});
+  rec("(TR10,\"starting number of steps      (I)   istep =\",I8)", {s.istep});
+  rec("(TR10,\"final number of steps         (I)   nstep =\",I8)", {s.nstep});
+  if (console) {
+    rec("(TR10,\"final total strain            (I) Tstrain =\",F10.3)", {p.Tstrain});
+    rec("(TR10,\"cnfile update interval        (I) iupdate =\",I8)", {p.iupdate});
+  }
+  rec("(TR10,\"neighbour list update interval(I) isearch =\",I8)", {p.isearch});
+  rec("(TR10,\"number of steps/binary contact  (I) icont =\",I8)", {p.icont});
+  rec("(TR10,\"otpfile print interval        (I)  iprint =\",I8)", {p.iprint});
+  if (console) {
+    rec("(TR10,\"Observation range for contact time  itime =\",I8)", {p.itime});
+    rec("(TR10,\"Bin number in observation range    irange =\",I8,/)", {p.irange});
+    rec("(TR10,\"number of fixed particle          np_fix =\",I6)", {p.np_fix});
+  }
+  rec("(TR10,\"number of random particle             np =\",I6)", {m.spheres.np});
+  rec("(TR10,\"total number of clump                NCL =\",I6,/,/)", {m.clumps.NCL});
+  if (!console) rec("(\" OverlapC = \",F6.3)", {p.OverlapC});
+}
+
+}  // namespace
+
+void read_particle_deck(model& m) {
+  platform::call_scope scope(m.io, "read_particle_deck");
+  platform::open_unit(m.io, deck_unit, deck_name, platform::file_status::unknown);
+  read_deck_records(m);
+  platform::close_unit(m.io, deck_unit);
+
+  derive_scales(m);
+  if (m.params.Cmode == 1) linear_contact_constants(m);
+  if (m.params.Cmode == 2) hertz_contact_constants(m);
+  derive_step_counts(m);
+  derive_view_box_and_wall_points(m);
+}
+
+// Damping factor of the Hertz contact: the root x of the fitted relation
+// between restitution coefficient and damping, found by Newton's method from
+// x = 1; then the Hertz stiffness of two reference spheres and the factor.
+void newton(model& m) {
+  platform::call_scope scope(m.io, "newton");
+  run_parameters& p = m.params;
+  const double e = p.eps;
+  const double tol = 1e-5f;
+  double x = 1;
+  int steps_left = newton_step_limit;
+  for (;;) {
+    const double x2 = x * x;
+    const double x4 = x2 * x2;
+    const double f = ((1.1487f * e * x + 2.9839f * e) * x + (3.5839f * e - 2.5839f)) * x +
+                     0.3265f * e * x4 + (e - 1);
+    const double fp = ((1.306f * e * x + 3.4461f * e) * x + 2.9839f * (e + e)) * x +
+                      (3.5839f * e - 2.5839f);
+    if (std::fabs(fp) + 1 == 1) {
+      platform::pause_run(m.io, "err!  --- newton();");
+      platform::fail_run(m.io, "newton: the restitution relation has no slope at x = " + show(x) +
+                                   " for eps = " + show(e) + "; no Hertz damping factor");
+    }
+    if (std::fabs(f) <= tol) break;
+    const double x_new = x - f / fp;
+    if (std::fabs(x_new - x) < tol && std::fabs(f) < tol) break;
+    x = x_new;
+    if (--steps_left == 0) {
+      platform::pause_run(m.io, "222");
+      platform::fail_run(m.io, "newton: no root of the restitution relation for eps = " + show(e) +
+                                   " within " + std::to_string(newton_step_limit) + " steps");
+    }
+  }
+
+  const double nu = p.poisson_ratio;
+  const double Reff = p.d3 * p.d2 / (p.d3 + p.d2) * 0.25;
+  p.stifn = ((p.young_modulus_2 + p.young_modulus) * 0.5 / (1 - nu * nu)) * 1.3333334f *
+            std::sqrt(Reff);
+  const double x5 = x * (x * x) * (x * x);
+  const double D = 2 * Reff;
+  const double D3 = D * D * D;
+  p.hertz_damping = std::pow(std::fmax(p.impact_velocity / x5, 1e-20), -0.2f) / 1.15344f / 1.5 /
+                    std::pow(p.stifn / (2.0943952230928886 * p.rho * D3), 0.4f);
+}
+
+void echo_parameters(model& m) {
+  platform::call_scope scope(m.io, "echo_parameters");
+  write_echo(m, listing_unit);
+  write_echo(m, platform::console);
+}
