@@ -1,6 +1,129 @@
+// The trackbox program: start-up, frame set-up, particle set-up and the
+// coupled time loop, one stage per line of trackbox_main.
 #include "programs/trackbox/trackbox.hpp"
 
+#include <cstdint>
+#include <string>
+
+#include "frame/frame.hpp"
+#include "particle/particle.hpp"
+
+namespace {
+
+constexpr int frame_deck_unit = 10;
+constexpr int coord_ol_unit = 18;
+
+// Step counts handed to every particle step: the growing phase (always
+// empty), the three preparatory stages together, one load cycle.
+struct phase_lengths {
+  std::int32_t NGrowth = 0;
+  std::int32_t NShear = 0;
+  std::int32_t NLoad = 0;
+};
+
+void print_banner(model& m) {
+  platform::write_free(m.io, platform::console, {"********    PROGRAM TRAVLOK      ********"});
+  platform::write_free(m.io, platform::console, {"*      3-D   FRAME ANALYSIS BY FEM      *"});
+  platform::write_free(m.io, platform::console, {"*   discrete elements with a beam frame *"});
+  platform::write_free(m.io, platform::console, {"*****************************************"});
+}
+
+// The frame deck name is fixed; the console is not read.
+std::string frame_deck_name(model& m) {
+  platform::write_free(m.io, platform::console, {"Data File Name "});
+  return "TRAVLOK.INP";
+}
+
+void open_frame_result_files(model& m) {
+  const char* const names[] = {"DIS_X.DAT",   "DIS_Z.DAT",   "FORCE_X.DAT",   "FORCE_Z.DAT",
+                               "FORCE_3.DAT", "FORCE_5.DAT", "coordlocl.dat", "shearforce.dat"};
+  int unit = 66;
+  for (const char* name : names) platform::open_unit(m.io, unit++, name, platform::file_status::unknown);
+}
+
+void open_frame_deck(model& m, const std::string& name) {
+  platform::open_unit(m.io, frame_deck_unit, name, platform::file_status::old_file);
+}
+
+// The output name "1.OUT" is fixed and no file is opened under it.
+void name_output(model& m) { platform::write_free(m.io, platform::console, {"Output File Name"}); }
+
+void set_up_frame(model& m) {
+  read_frame_deck(m);
+  frame_setup(m);
+}
+
+// Box of the cell grid before the clump builder widens it to the bed.
+void preset_cell_grid_box(model& m) {
+  cell_grid& g = m.grid;
+  g.grid_x0 = -0.1f;
+  g.grid_y0 = -0.1f;
+  g.grid_z0 = -0.1f;
+  g.grid_x1 = 0.5;
+  g.grid_y1 = 2.5;
+  g.grid_z1 = 1.1f;
+}
+
+void set_up_particle_deck_files_and_beam_storage(model& m) {
+  read_particle_deck(m);
+  open_particle_outputs(m);
+  alloc_beam_pair_arrays(m);
+  alloc_beam_element_arrays(m);
+}
+
+// After the echo: the phase lengths are fixed, the start step is cleared, and
+// the friction before the loading phase is the current one (0).
+phase_lengths fix_phase_lengths(model& m) {
+  phase_lengths ph;
+  ph.NGrowth = platform::product32(2, m.steps.growth_half_steps);
+  ph.NLoad = m.steps.cycle_steps;
+  ph.NShear = platform::product32(3, m.steps.stable_third_steps);
+  m.steps.istep = 0;
+  m.params.amu_settle = m.params.amu;
+  return ph;
+}
+
+void print_column_headers(model& m, const phase_lengths& ph) {
+  platform::write_fixed(m.io, platform::console,
+                        "(TR5,\"NGrowth:\",I8,TR10,\"NLoad:\",I8,TR10,\"NShear:\",I8,/)",
+                        {ph.NGrowth, ph.NLoad, ph.NShear});
+  platform::write_fixed(m.io, platform::console,
+                        "(TR5,\"Nstep\",TR6,\"it\",TR10,\"Fx\",TR10,\"Fy\",TR10,\"Fz\",TR10,\"Gap\")", {});
+  platform::write_fixed(m.io, coord_ol_unit, "(\"    it     x(mm)    MeanOL (mm)   MeanCN \")", {});
+}
+
+// One pass per particle time step up to the step count at loop entry.
+void run_time_loop(model& m, const phase_lengths& ph) {
+  (void)ph;
+  const std::int32_t last_step = m.steps.nstep;
+  for (m.steps.ITIMEfem = 1; m.steps.ITIMEfem <= last_step; ++m.steps.ITIMEfem) {
+    platform::write_fixed(m.io, platform::console, "(A,2I8)",
+                          {"ITIMEfem", m.steps.ITIMEfem, m.steps.nstep});
+    // particle step, frame load vector cleared, frame step, element end
+    // forces, result records: wired in by the coordinator
+  }
+}
+
+}  // namespace
+
 int trackbox_main(model& m) {
-  (void)m;
+  platform::call_scope scope(m.io, "trackbox_main");
+  print_banner(m);
+  const std::string deck_name = frame_deck_name(m);
+  open_frame_result_files(m);
+  open_frame_deck(m, deck_name);
+  name_output(m);
+  set_up_frame(m);
+  preset_cell_grid_box(m);
+  set_up_particle_deck_files_and_beam_storage(m);
+  // the bed: fresh start or restart branch (wired in by the coordinator)
+  alloc_sphere_cell_and_load_arrays(m);
+  echo_parameters(m);
+  const phase_lengths ph = fix_phase_lengths(m);
+  print_column_headers(m, ph);
+  // wall 6 at rest and clump tags, first snapshots, Newmark set-up, beam
+  // radius, load table, recorded-wall arrays (wired in by the coordinator)
+  run_time_loop(m, ph);
+  platform::end_run(m.io);
   return 0;
 }
