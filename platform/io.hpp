@@ -67,7 +67,8 @@ std::vector<std::string> format_free(const std::vector<out_item>& items);
 // parenthesised groups. Returns the lines of the record ('/' starts a new line).
 std::vector<std::string> format_fixed(std::string_view layout, const std::vector<out_item>& items);
 
-struct unit_state;  // an open file slot (defined in io.cpp)
+struct unit_state;    // an open file slot (defined in io.cpp)
+struct record_cache;  // parsed layouts and record buffers (platform/layout.hpp)
 
 // The io context: every open unit, the console streams, and the names of the
 // routines being run (listed when a fatal error ends the run).
@@ -85,6 +86,8 @@ struct io_context {
   // Set by a pause or stop when the run ends: exit instead of returning.
   // Tests may set this to false to make fatal paths throw run_ended instead.
   bool exit_on_end = true;
+  // Each layout text is parsed once per run; record buffers are reused.
+  std::unique_ptr<record_cache> cache;
 };
 
 // Thrown instead of exiting when io_context::exit_on_end is false.
@@ -142,7 +145,9 @@ void read_text_line(io_context& io, int unit, std::string& line, int width);
 // found, 41 insufficient virtual memory, 64 input conversion error, 151
 // allocatable array is already allocated. One console line, the active calls,
 // every unit closed, exit status = the error number.
-[[noreturn]] void fatal_error(io_context& io, int number, int unit = 0);
+// The optional detail (e.g. the record and the value that could not be read)
+// is shown on a second line.
+[[noreturn]] void fatal_error(io_context& io, int number, int unit = 0, std::string_view detail = {});
 // A deck or input file outside what the system can run: one console line
 // naming the file, the record and the value; exit status 2.
 [[noreturn]] void reject_input(io_context& io, const std::string& message);
