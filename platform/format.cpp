@@ -257,7 +257,6 @@ void put_fixed(std::string& out, double v, int w, int d) {
     bool neg = s[0] == '-';
     std::size_t z = neg ? 1 : 0;
     if (s.size() > z + 1 && s[z] == '0' && s[z + 1] == '.' && static_cast<int>(s.size()) - 1 == w) {
-      put_blanks(out, 0);
       if (neg) out.push_back('-');
       out.append(s.substr(z + 1));
       return;
@@ -539,7 +538,6 @@ std::vector<std::string> split_records(const std::string& text) {
 
 std::vector<std::string> format_free(const std::vector<out_item>& items) {
   std::string text;
-  if (items.empty()) return {std::string()};
   append_free(text, items);
   return split_records(text);
 }
