@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "particle/load_control.hpp"
 #include "particle/particle.hpp"
 
 namespace {
@@ -20,11 +21,12 @@ double bed_top(const model& m) {
   return top;
 }
 
-// Target load of the step at g steps into the load cycles; the table waveform
-// also writes its echo record once the cycles have begun.
-double target_load(model& m, std::int32_t g) {
+}  // namespace
+
+double target_load(const model& m, std::int32_t g, std::int32_t& table_index) {
   const wall_set& w = m.walls;
   const double dt = m.params.dtdem;
+  table_index = 0;
   switch (w.load_type) {
     case 1: {
       // Triangle: up from load_min to load_max over half the period and back.
@@ -47,16 +49,13 @@ double target_load(model& m, std::int32_t g) {
       std::int32_t k = static_cast<std::int32_t>(t / table_spacing);
       if (k < 1) k = 1;
       if (k > 6000) k = 6000;
-      const double P = m.load_table(k) + (t - k * table_spacing) * (m.load_table(k + 1) - m.load_table(k)) / table_spacing;
-      if (g >= 0) platform::write_fixed(m.io, 228, "(2F15.5, I10)", {g * dt, P, k});
-      return P;
+      table_index = k;
+      return m.load_table(k) + (t - k * table_spacing) * (m.load_table(k + 1) - m.load_table(k)) / table_spacing;
     }
     default:
       return 0.0;
   }
 }
-
-}  // namespace
 
 void loading_control(model& m) {
   platform::call_scope scope(m.io, "loading_control");
@@ -69,7 +68,9 @@ void loading_control(model& m) {
   const std::int32_t Nc = m.steps.cycle_steps;
   const std::int32_t g = it - 2 * G - 3 * L;
 
-  const double P = target_load(m, g);
+  std::int32_t k = 0;
+  const double P = target_load(m, g, k);
+  if (m.walls.load_type == 3 && g >= 0) platform::write_fixed(m.io, 228, "(2F15.5, I10)", {g * dt, P, k});
 
   // Wall 11 is the top wall of the preparatory stages (height Z4), wall 8 the
   // platen (height Z3), walls 9 and 10 its vertical sides; Z2 bounds the side
