@@ -1,0 +1,123 @@
+// The trackbox program from start-up to the end of its time loop, run as a
+// program in a scratch directory on a one-beam frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+
+using namespace testing_support;
+
+namespace {
+
+// Linear contacts, dtdem = 0.000101066 s: three preparatory stages of
+// trunc(0.0005 / dtdem) = 4 steps each, one load cycle of
+// trunc(0.36 / dtdem) = 3562 steps, no cycles: nstep = 12.
+std::string particle_deck(const std::string& stage_time, const std::string& nwall) {
+  return "F\n'cubic'\n999\n0.0 " + stage_time +
+         " 0.0\n0.25\n'x'\n10\n0\n20\n50\n100\n8\n0\n"
+         "'restart.dat'\n'listing.txt'\n'x'\n'x'\n'anim.dat'\n'chain.dat'\n"
+         "'x'\n'x'\n'x'\n'x'\n'x'\n"
+         "0 0\n1.0 2.0\n0.0\n1000.0 0.0\n0.0 0.0\n2.0 0.0\n3.0 0.0\n1000.0 2000.0\n"
+         "1.0e6 2.0e6 0.3\n0.5\n0.5 1.0\n0.2\n0.1 0.5 0.5\n10 20 6\n2.0\n1.25\n" +
+         nwall +
+         "\n0.3 0.6 0.4\n0.05 0.0\n5.0\n99.0\n0.0 0.0 0.0\n0.3 0.8\n0.4 0.7\n1.0 1.0\n"
+         "0.0 0.0 -9.8\n1.0 0\n100.0\n5000.0 1000.0\n0\n0.0 0.0\n1\n1\n0.001\n";
+}
+
+// One steel beam from (0,0,0) to (1,0,0), node 1 held.
+const char* const frame_deck =
+    "frame deck of one beam\nONE BEAM\ncounts\n2 1 1 3 2 6 1\nsupports loads constraints\n"
+    "6 0 0\nnodes\n1 0.0 0.0 0.0\n2 1.0 0.0 0.0\n3 0.0 1.0 0.0\nelements\n"
+    "1 1 2 3 1.0 0.01 1e-5 1e-5 1e-5 0.0 0.0\nsupports\n1 0.0\n2 0.0\n3 0.0\n4 0.0\n5 0.0\n"
+    "6 0.0\nloads\nmaterials\n1 2.1e11 8.1e10\n";
+
+std::string run_dir(const std::string& name, const std::string& deck, bool with_frame = true) {
+  const std::string dir = scratch_dir(name);
+  write_file(dir + "/Vorlandeck.inp", deck);
+  if (with_frame) write_file(dir + "/TRAVLOK.INP", frame_deck);
+  return dir;
+}
+
+// Index of the first line equal to text at or after from, or npos.
+std::size_t find_line(const std::vector<std::string>& lines, const std::string& text,
+                      std::size_t from = 0) {
+  for (std::size_t k = from; k < lines.size(); ++k)
+    if (lines[k] == text) return k;
+  return std::string::npos;
+}
+
+}  // namespace
+
+TEST(TrackboxSpine, RunsFromBannerThroughTheTimeLoop) {
+  const std::string dir = run_dir("spine_run", particle_deck("0.0005", "6 6"));
+  const run_result r = run_program(TRACKBOX_EXE, dir);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto lines = split_lines(r.out);
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[0], " ********    PROGRAM TRAVLOK      ********");
+  EXPECT_EQ(lines[1], " *      3-D   FRAME ANALYSIS BY FEM      *");
+  EXPECT_EQ(lines[2], " *   discrete elements with a beam frame *");
+  EXPECT_EQ(lines[3], " *****************************************");
+  EXPECT_EQ(lines[4], " Data File Name ");
+  EXPECT_EQ(lines[5], " Output File Name");
+
+  // The echo shows the step count of the run, then the phase lengths.
+  const std::size_t echo = find_line(lines, "          final number of steps         (I)   nstep =      12");
+  ASSERT_NE(echo, std::string::npos) << r.out;
+  const std::size_t phases =
+      find_line(lines, "     NGrowth:       0          NLoad:    3562          NShear:      12", echo);
+  ASSERT_NE(phases, std::string::npos) << r.out;
+  EXPECT_EQ(lines[phases + 1], "");
+  EXPECT_EQ(lines[phases + 2], "     Nstep      it          Fx          Fy          Fz          Gap");
+
+  // One step line per particle step, each with the current nstep.
+  std::size_t at = phases + 3;
+  for (int step = 1; step <= 12; ++step) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "ITIMEfem%8d%8d", step, 12);
+    at = find_line(lines, expected, at);
+    ASSERT_NE(at, std::string::npos) << "step " << step << "\n" << r.out;
+  }
+  EXPECT_EQ(find_line(lines, "ITIMEfem      13      12"), std::string::npos);
+
+  for (const char* name : {"DIS_X.DAT", "DIS_Z.DAT", "FORCE_X.DAT", "FORCE_Z.DAT", "FORCE_3.DAT",
+                           "FORCE_5.DAT", "coordlocl.dat", "shearforce.dat", "listing.txt",
+                           "anim.dat", "Wall_Animation_3D.dat", "Disp_Min.dat"})
+    EXPECT_TRUE(file_exists(dir + "/" + name)) << name;
+  EXPECT_EQ(read_file(dir + "/Coord_OL.dat"), "    it     x(mm)    MeanOL (mm)   MeanCN \n");
+  EXPECT_NE(read_file(dir + "/listing.txt").find("nstep =      12"), std::string::npos);
+}
+
+// A zero stage length and no load cycles leave nstep = 0: no step runs, and
+// the program still ends normally with its files open and written.
+TEST(TrackboxSpine, NoStepRunsWhenTheStepCountIsZero) {
+  const std::string dir = run_dir("spine_nstep0", particle_deck("0.0", "6 6"));
+  const run_result r = run_program(TRACKBOX_EXE, dir);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("ITIMEfem"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("     NGrowth:       0          NLoad:    3562          NShear:       0"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(read_file(dir + "/chain.dat"), " 3DF:\n");
+}
+
+TEST(TrackboxSpine, MissingFrameDeckEndsTheRunAtItsOpening) {
+  const std::string dir = run_dir("spine_no_frame", particle_deck("0.0005", "6 6"), false);
+  const run_result r = run_program(TRACKBOX_EXE, dir);
+  EXPECT_EQ(r.status, 29) << r.out;
+  EXPECT_NE(r.out.find("file not found, unit 10, file TRAVLOK.INP"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Output File Name"), std::string::npos);
+  EXPECT_TRUE(file_exists(dir + "/shearforce.dat"));  // opened before the frame deck
+}
+
+TEST(TrackboxSpine, RefusedParticleDeckEndsWithANamedLine) {
+  const std::string dir = run_dir("spine_bad_deck", particle_deck("0.0005", "5 6"));
+  const run_result r = run_program(TRACKBOX_EXE, dir);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("Vorlandeck.inp, record 41: Nwall = 5"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("ITIMEfem"), std::string::npos);
+}
