@@ -74,13 +74,13 @@ void check_frame_for_result_records(model& m) {
 
 void write_hundred_step_block(model& m) {
   platform::call_scope scope(m.io, "write_hundred_step_block");
+  const vec1<double>& f = m.frame.node_end_force;
+  require_force_x_dofs(m, f.size());
   const wall_set& w = m.walls;
   double shear = 0.0;
   for (std::int32_t k = 1; k <= w.n_walla_contact; ++k) shear += w.walla_fx(k);
   platform::write_fixed(m.io, shear_force_unit, "(I8,TR2,F12.1)", {m.steps.ITIMEfem, shear});
 
-  const vec1<double>& f = m.frame.node_end_force;
-  require_force_x_dofs(m, f.size());
   platform::write_fixed(m.io, force_x_unit, "(I8,TR2,F12.4,TR2,F12.4,TR2,F12.4)",
                         {m.steps.ITIMEfem, f(force_x_dofs[0]), f(force_x_dofs[1]),
                          f(force_x_dofs[2])});
