@@ -34,7 +34,9 @@ void assemble_frame(model& m) {
   platform::call_scope scope(m.io, "assemble_frame");
   frame_model& f = m.frame;
   const std::int32_t n = f.dof_count;
-  const std::int32_t bw = f.band_width;
+  // The diagonal column always exists, so that a frame without elements
+  // (band width 0) reads and writes only stored positions.
+  const std::int32_t bw = std::max(f.band_width, 1);
   f.k_band.create(n, bw, 0.0);
   f.m_band.create(n, bw, 0.0);
   f.keff_work.create(n, bw);
