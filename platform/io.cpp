@@ -92,6 +92,11 @@ unit_state& reading_unit(io_context& io, int unit) {
     if (u.out) std::fflush(u.out);
     std::FILE* f = std::fopen(u.name.c_str(), "rb");
     if (!f) fatal_error(io, 29, unit);
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+      long size = std::ftell(f);
+      if (size > 0) u.content.reserve(static_cast<std::size_t>(size));
+      std::rewind(f);
+    }
     char buf[1 << 16];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) u.content.append(buf, n);

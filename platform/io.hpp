@@ -26,7 +26,8 @@ enum class file_status { old_file, unknown, replace };
 // Parses "old", "unknown", "replace" (trailing blanks ignored, any case).
 file_status parse_status(std::string_view word);
 
-// One value of an output record.
+// One value of an output record. A text item only refers to its characters:
+// they must outlive the write (a temporary std::string inside the call is fine).
 struct out_item {
   enum kind_t { integer, real, logical, text } kind;
   std::int32_t i = 0;
@@ -60,11 +61,14 @@ struct in_ref {
 
 // Formatting without a unit (used by the writers and by tests).
 // Free-format output: the lines of one free-format record (more than one when
-// the items overflow 80 columns).
+// the items overflow 80 columns; one empty line for no items).
 std::vector<std::string> format_free(const std::vector<out_item>& items);
 // Fixed-layout output in the usual notation, e.g. "(I10, 7F12.2, I12, 6F12.2)":
 // Iw, Fw.d, Ew.d, A, Aw, nX, TRn, /, quoted texts, repeat counts and
 // parenthesised groups. Returns the lines of the record ('/' starts a new line).
+// An integer item may fill an F or E field (its exact value is written); any
+// other mismatch of item and field, or a malformed layout, is a fault of the
+// program and throws std::invalid_argument.
 std::vector<std::string> format_fixed(std::string_view layout, const std::vector<out_item>& items);
 
 struct unit_state;    // an open file slot (defined in io.cpp)
@@ -112,13 +116,18 @@ class call_scope {
 // Opens a file on a slot. old: must exist (error 29 otherwise); unknown: opens
 // an existing file at its first record (a first write replaces its content, a
 // file never written keeps it) or creates a missing one; replace: creates afresh.
+// Trailing blanks of the name are dropped (names come 20 characters wide from
+// the decks). A unit already open is closed first. A file that cannot be
+// created also ends the run with error 29.
 void open_unit(io_context& io, int unit, const std::string& name, file_status status);
 void close_unit(io_context& io, int unit);
 void close_all_units(io_context& io);
 bool unit_is_open(const io_context& io, int unit);
+// Throws std::logic_error for a unit that is not open.
 const std::string& unit_file_name(const io_context& io, int unit);
 
-// Output records on a unit or on the console.
+// Output records on a unit or on the console. Writing on a unit that is not
+// open is a fault of the program (std::logic_error).
 void write_free(io_context& io, int unit, const std::vector<out_item>& items);
 void write_fixed(io_context& io, int unit, std::string_view layout, const std::vector<out_item>& items);
 // A record written exactly as given (one line).
@@ -134,10 +143,14 @@ void flush_unit(io_context& io, int unit);
 // .TRUE./.FALSE.; texts quoted or bare (bare ends at a blank, comma or slash).
 // End of file: error 24; a value that cannot be read as its type: error 64.
 void read_free(io_context& io, int unit, const std::vector<in_ref>& targets);
-// Fixed-layout read, e.g. "(I10, 3F10.5)": a real field without a decimal point
-// takes its last d digits after the point.
+// Fixed-layout read, e.g. "(I10, 3F10.5)": fixed columns; blanks in a numeric
+// field are ignored (an all-blank field reads 0); a real field without a
+// decimal point takes its last d digits after the point; a short record reads
+// as if padded with blanks. Iw fills integer targets, Fw.d/Ew.d real ones,
+// A/Aw texts.
 void read_fixed(io_context& io, int unit, std::string_view layout, const std::vector<in_ref>& targets);
-// Reads one text line whole into a text of the given width (cut or padded).
+// Reads one text line whole into a text of the given width (cut or padded;
+// a width of 0 keeps the line as it is).
 void read_text_line(io_context& io, int unit, std::string& line, int width);
 
 // Failures.
