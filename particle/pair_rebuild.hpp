@@ -1,0 +1,124 @@
+// Rebuild of a pair list with its contact history.
+//
+// Every pair list of the system (sphere-sphere, sphere-wall, sphere-beam) is a
+// compact list of entries 1..N grouped by owner, owners ascending, with a
+// count per owner and a capacity `cap` per owner; the entry arrays hold cap
+// entries for every owner. Between rebuilds the entry number is the identity
+// of a pair for the force routines, so a rebuild has to hand every pair that
+// is found again the history of its old entry, wherever that entry now lands.
+//
+// The rebuild works in place:
+//  1. spread the compact list into blocks of cap slots per owner, from the
+//     last owner down (a destination never lies below its source, and never
+//     inside the compact entries still to be read);
+//  2. N := 0, then owner by owner in ascending order: copy the owner's old
+//     block to scratch, reset its count, enter every accepted partner with
+//     zero history (N stored back after every new entry) and copy the history
+//     of every scratch entry with the same partner.
+// The new entries of owners 1..o lie at or below o*cap, under the old block of
+// owner o + 1, so no old block is overwritten before it has been copied.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/arrays.hpp"
+
+// The arrays of one pair list as the rebuild sees them.
+template <std::size_t H>
+struct pair_list_ref {
+  platform::vec1<std::int32_t>* owner;    // written for every new entry
+  platform::vec1<std::int32_t>* partner;  // moved by the spread
+  platform::vec1<std::int32_t>* count;    // one per owner
+  std::int32_t* n;                        // number of entries in the compact part
+  std::array<platform::vec1<double>*, H> history;  // carried over, zero for a new pair
+  std::int32_t owners;                    // owners are 1..owners
+  std::int32_t cap;                       // entries per owner
+};
+
+// Rebuilds `list`. For every owner o, `scan(o, enter)` must call `enter(p)` for
+// each accepted partner p in the list's order. When the owner already holds
+// cap entries, `on_full(cap + 1)` is called instead of entering the pair; if
+// it returns, the pair is left out, so no owner ever exceeds cap entries.
+// `scratch_partner` and `scratch_history` hold one owner's old block; they
+// only grow, so after the first rebuild nothing is allocated here.
+template <std::size_t H, class Scan, class Full>
+void rebuild_pair_list(const pair_list_ref<H>& list, std::vector<std::int32_t>& scratch_partner,
+                       std::vector<double>& scratch_history, Scan&& scan, Full&& on_full) {
+  using platform::index_t;
+  auto& owner = *list.owner;
+  auto& partner = *list.partner;
+  auto& count = *list.count;
+  const std::int32_t cap = list.cap;
+  const index_t block = cap > 0 ? cap : 0;
+
+  if (scratch_partner.size() < static_cast<std::size_t>(block))
+    scratch_partner.resize(static_cast<std::size_t>(block));
+  if (scratch_history.size() < static_cast<std::size_t>(block) * H)
+    scratch_history.resize(static_cast<std::size_t>(block) * H);
+
+  // 1. Spread into blocks of cap slots, last owner first.
+  index_t src = *list.n;
+  for (std::int32_t o = list.owners; o >= 1; --o) {
+    const index_t base = static_cast<index_t>(o - 1) * block;
+    for (std::int32_t e = count(o); e >= 1; --e) {
+      const index_t dst = base + e;
+      partner(dst) = partner(src);
+      for (std::size_t h = 0; h < H; ++h) (*list.history[h])(dst) = (*list.history[h])(src);
+      --src;
+    }
+  }
+
+  // 2. Rebuild owner by owner.
+  std::int32_t n = 0;
+  *list.n = 0;
+  for (std::int32_t o = 1; o <= list.owners; ++o) {
+    const index_t base = static_cast<index_t>(o - 1) * block;
+    const std::int32_t k = count(o);
+    for (std::int32_t e = 1; e <= k; ++e) {
+      scratch_partner[static_cast<std::size_t>(e - 1)] = partner(base + e);
+      for (std::size_t h = 0; h < H; ++h)
+        scratch_history[static_cast<std::size_t>(e - 1) * H + h] = (*list.history[h])(base + e);
+    }
+    count(o) = 0;
+
+    auto enter = [&](std::int32_t p) {
+      if (count(o) >= cap) {
+        on_full(count(o) + 1);
+        return;
+      }
+      ++n;
+      owner(n) = o;
+      partner(n) = p;
+      for (std::size_t h = 0; h < H; ++h) (*list.history[h])(n) = 0.0;
+      count(o) += 1;
+      *list.n = n;
+      for (std::int32_t e = 0; e < k; ++e) {
+        if (scratch_partner[static_cast<std::size_t>(e)] == p) {
+          for (std::size_t h = 0; h < H; ++h)
+            (*list.history[h])(n) = scratch_history[static_cast<std::size_t>(e) * H + h];
+        }
+      }
+    };
+    scan(o, enter);
+  }
+}
+
+// Truncation toward zero into a 32-bit integer. Values that do not fit
+// saturate and an undefined value gives 0, so that a point with such a
+// coordinate falls outside any grid instead of wrapping into it.
+inline std::int32_t trunc32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<std::int32_t>(v);
+}
+
+// Cell index of a coordinate on one axis: trunc((x - lower) / edge) + 1. A
+// point less than one edge below the lower corner still gets index 1.
+inline std::int32_t grid_cell_index(double x, double lower, double edge) {
+  return trunc32(std::trunc((x - lower) / edge) + 1.0);
+}
