@@ -499,6 +499,7 @@ void read_fixed(io_context& io, int unit, std::string_view layout, const std::ve
           // A short record reads as if padded with blanks.
           std::string_view field = col < line.size() ? line.substr(col, w) : std::string_view();
           col += w;
+          data_since_revert = true;
           if (op.kind == layout_op::text_field) {
             if (target.kind != in_ref::text) throw std::invalid_argument("record layout " + L.source + ": A field for a non-text target");
             std::string padded(field);
@@ -525,7 +526,6 @@ void read_fixed(io_context& io, int unit, std::string_view layout, const std::ve
             if (digits.empty()) v = 0.0;
             else if (!parse_real(digits, v, op.d)) conversion_error(io, unit, u, field, "a real number");
           }
-          data_since_revert = true;
         }
         ++pc;
         break;

@@ -223,3 +223,17 @@ TEST(FixedInput, TextLines) {
     EXPECT_EQ(e.status, 24);
   }
 }
+
+// Targets left when the layout ends are read from the next record, with the
+// layout started again.
+TEST(FixedInput, LayoutReusedOnFollowingRecords) {
+  deck d("fixed_reversion", "  1  2\n  3  4\n  5\nabcdefgh\nxy\n");
+  std::int32_t v[5] = {};
+  platform::read_fixed(d.io, deck_unit, "(2I3)", {v[0], v[1], v[2], v[3], v[4]});
+  EXPECT_EQ((std::vector<int>(v, v + 5)), (std::vector<int>{1, 2, 3, 4, 5}));
+  std::string a, b;
+  // A field wider than its text keeps its rightmost characters; a short record is padded.
+  platform::read_fixed(d.io, deck_unit, "(A5)", {in_ref(a, 3), in_ref(b, 5)});
+  EXPECT_EQ(a, "cde");
+  EXPECT_EQ(b, "xy   ");
+}
