@@ -188,3 +188,16 @@ TEST(BandedSolve, SingularSystemEndsTheRunNamingTheEquation) {
     }
   }
 }
+
+TEST(BandedSolveDeathTest, SingularSystemExitsWithFailureStatus) {
+  EXPECT_EXIT(
+      {
+        platform::io_context io;
+        arr2<double> A;
+        A.create(2, 2, 0.0);
+        vec1<double> B;
+        B.create(2, 1.0);
+        banded_solve(io, A, B, 2, 2);
+      },
+      ::testing::ExitedWithCode(3), "");
+}

@@ -309,3 +309,18 @@ TEST(FrameDeck, DecksOutsideTheLimitsAreRejected) {
     for (const auto& w : c.words) EXPECT_NE(end.message.find(w), std::string::npos) << end.message << " / " << w;
   }
 }
+
+// Outside the tests the rejection ends the process with its status.
+TEST(FrameDeckDeathTest, RejectedDeckExitsWithInputStatus) {
+  deck d = base_deck();
+  d.elements[0].n3 = 7;
+  const std::string dir = testing_support::scratch_dir("reject_exit");
+  testing_support::write_file(dir + "/TRAVLOK.INP", frame_decks::deck_text(d));
+  EXPECT_EXIT(
+      {
+        model m;
+        platform::open_unit(m.io, 10, dir + "/TRAVLOK.INP", platform::file_status::old_file);
+        read_frame_deck(m);
+      },
+      ::testing::ExitedWithCode(2), "");
+}
