@@ -28,6 +28,13 @@ void open_particle_outputs(model& m);
 void fresh_start_setup(model& m);
 void build_clumps(model& m);
 void read_restart_state(model& m);
+// Shared by the fresh start and the restart: mass, mass centre and moments of
+// clump icl by integration over cubic cells of its member spheres; the
+// identity orientation (quaternion, rotation matrix, body angular velocity);
+// the cell-grid box widened to hold every member sphere of every clump.
+void clump_mass_properties(model& m, std::int32_t icl);
+void clump_identity_orientation(model& m, std::int32_t icl);
+void widen_cell_grid_box(model& m);
 
 // Neighbour lists, rebuilt with their contact history.
 void bin_spheres_in_cells(model& m);
