@@ -58,13 +58,18 @@ void sphere_beam_forces(model& m) {
     b.beam_vec_a(1) = xs;
     b.beam_vec_a(2) = ys + (y1 - ys) * f;
     b.beam_vec_a(3) = zs + (z1 - zs) * f;
+    // Back to world axes: first undo the tilt, then the turn about z.
     double t[3];
-    for (int r = 1; r <= 3; ++r)
-      t[r - 1] = b.beam_rot_d(r, 1) * b.beam_vec_a(1) + b.beam_rot_d(r, 2) * b.beam_vec_a(2) +
-                 b.beam_rot_d(r, 3) * b.beam_vec_a(3);
-    for (int r = 1; r <= 3; ++r)
-      b.beam_contact_point(r) =
-          b.beam_rot_c(r, 1) * t[0] + b.beam_rot_c(r, 2) * t[1] + b.beam_rot_c(r, 3) * t[2];
+    for (int r = 1; r <= 3; ++r) {
+      double sum = 0.0;
+      for (int q = 1; q <= 3; ++q) sum = sum + b.beam_rot_d(r, q) * b.beam_vec_a(q);
+      t[r - 1] = sum;
+    }
+    for (int r = 1; r <= 3; ++r) {
+      double sum = 0.0;
+      for (int q = 1; q <= 3; ++q) sum = sum + b.beam_rot_c(r, q) * t[q - 1];
+      b.beam_contact_point(r) = sum;
+    }
     const double cx = b.beam_contact_point(1), cy = b.beam_contact_point(2),
                  cz = b.beam_contact_point(3);
 
