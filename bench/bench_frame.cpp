@@ -55,12 +55,20 @@ frame_decks::deck track_frame() {
   return d;
 }
 
+const std::string sample_deck = std::string(TRACK_SOURCE_DIR) + "/examples/small/TRAVLOK.INP";
+
 struct track_run {
   testing_support::captured_model cm;
-  track_run() {
+  // The built frame, or the sample deck of the examples when asked for.
+  explicit track_run(bool sample = false) {
     platform::set_flush_to_zero();  // as the programs run
     model& m = cm.m;
-    frame_decks::read_deck(m, "bench_frame", track_frame());
+    if (sample) {
+      platform::open_unit(m.io, 10, sample_deck, platform::file_status::old_file);
+      read_frame_deck(m);
+    } else {
+      frame_decks::read_deck(m, "bench_frame", track_frame());
+    }
     frame_setup(m);
     m.params.dtdem = 1.0e-6;
     const int records = 60;
@@ -83,7 +91,12 @@ struct track_run {
 };
 
 void BM_frame_step(benchmark::State& state) {
-  track_run run;
+  const bool sample = state.range(0) == 1;
+  if (sample && !testing_support::file_exists(sample_deck)) {
+    state.SkipWithError("no sample deck in examples/small");
+    return;
+  }
+  track_run run(sample);
   model& m = run.cm.m;
   m.steps.ITIMEfem = 20;
   long n = 0;
@@ -97,10 +110,15 @@ void BM_frame_step(benchmark::State& state) {
   state.counters["dofs"] = m.frame.dof_count;
   state.counters["band_width"] = m.frame.band_width;
 }
-BENCHMARK(BM_frame_step);
+BENCHMARK(BM_frame_step)->ArgName("sample")->Arg(0)->Arg(1);
 
 void BM_element_end_forces(benchmark::State& state) {
-  track_run run;
+  const bool sample = state.range(0) == 1;
+  if (sample && !testing_support::file_exists(sample_deck)) {
+    state.SkipWithError("no sample deck in examples/small");
+    return;
+  }
+  track_run run(sample);
   model& m = run.cm.m;
   run.set_records();
   m.steps.ITIMEfem = 20;
@@ -111,7 +129,7 @@ void BM_element_end_forces(benchmark::State& state) {
   }
   state.counters["elements"] = m.frame.element_count;
 }
-BENCHMARK(BM_element_end_forces);
+BENCHMARK(BM_element_end_forces)->ArgName("sample")->Arg(0)->Arg(1);
 
 void BM_frame_setup(benchmark::State& state) {
   for (auto _ : state) {
