@@ -80,9 +80,16 @@ class row_scanner {
   row_scanner(const std::vector<member>& mem, const cell_box& box) : mem_(mem), box_(box) {
     zc_.resize(static_cast<std::size_t>(box.nz) + 1);
     for (std::int64_t l = 1; l <= box.nz; ++l) zc_[static_cast<std::size_t>(l)] = box.centre_z(l);
-    dxx_.resize(mem.size());
-    slab_.reserve(mem.size());
-    runs_.reserve(mem.size());
+    const std::size_t n = mem.size();
+    r2_.resize(n);
+    mid_.resize(n);
+    dxx_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      r2_[k] = mem[k].r * mem[k].r;
+      mid_[k] = (mem[k].z - box.zmin) / box.h + 0.5;
+    }
+    slab_.reserve(n);
+    runs_.reserve(n);
   }
 
   const std::vector<double>& z_centres() const { return zc_; }
@@ -94,8 +101,9 @@ class row_scanner {
     for (std::size_t k = 0; k < mem_.size(); ++k) {
       const double dx = x - mem_[k].x;
       dxx_[k] = dx * dx;
-      // dx*dx + dy*dy + dz*dz is never below dx*dx, so this is necessary.
-      if (mem_[k].r > std::sqrt(dxx_[k])) slab_.push_back(k);
+      // The distance is never below |dx|: a member beyond its radius in x
+      // holds no cell of the slab (the margin keeps the test on the safe side).
+      if (dxx_[k] < r2_[k] * (1 + 1e-9)) slab_.push_back(k);
     }
   }
 
@@ -104,12 +112,11 @@ class row_scanner {
     const double y = box_.centre_y(j);
     runs_.clear();
     for (std::size_t k : slab_) {
-      const member& p = mem_[k];
-      const double dy = y - p.y;
+      const double dy = y - mem_[k].y;
       const double s = dxx_[k] + dy * dy;
-      if (!(p.r > std::sqrt(s))) continue;
+      if (s >= r2_[k] * (1 + 1e-9)) continue;
       cell_run run;
-      if (member_run(p, s, run)) runs_.push_back(run);
+      if (member_run(k, s, run)) runs_.push_back(run);
     }
     // Sort by start (few runs) and merge overlapping or touching runs.
     for (std::size_t a = 1; a < runs_.size(); ++a)
@@ -126,25 +133,27 @@ class row_scanner {
   }
 
  private:
-  bool holds(const member& p, double s, std::int64_t l) const {
-    const double dz = zc_[static_cast<std::size_t>(l)] - p.z;
-    return p.r > std::sqrt(s + dz * dz);
+  bool holds(std::size_t k, double s, std::int64_t l) const {
+    const double dz = zc_[static_cast<std::size_t>(l)] - mem_[k].z;
+    return mem_[k].r > std::sqrt(s + dz * dz);
   }
 
-  bool member_run(const member& p, double s, cell_run& run) const {
-    const double h = box_.h;
-    const double centre = (p.z - box_.zmin) / h + 0.5;
-    const double half = std::sqrt(std::max(0.0, p.r * p.r - s)) / h;
+  // The run of member k in a row at squared lateral distance s. The estimate
+  // takes the cells whose centres lie strictly within the sphere; the exact
+  // test then moves either end by the cells that rounding puts on the other
+  // side.
+  bool member_run(std::size_t k, double s, cell_run& run) const {
+    const double half = std::sqrt(std::max(0.0, r2_[k] - s)) / box_.h;
     const double n = static_cast<double>(box_.nz);
-    const double lo_est = std::clamp(std::floor(centre - half), 1.0, n);
-    const double hi_est = std::clamp(std::ceil(centre + half), 1.0, n);
-    std::int64_t lo = static_cast<std::int64_t>(lo_est);
-    std::int64_t hi = static_cast<std::int64_t>(hi_est);
-    while (lo <= hi && !holds(p, s, lo)) ++lo;
-    while (hi >= lo && !holds(p, s, hi)) --hi;
+    double lo_est = std::floor(mid_[k] - half) + 1, hi_est = std::ceil(mid_[k] + half) - 1;
+    if (lo_est > hi_est) lo_est = hi_est = std::floor(mid_[k] + 0.5);
+    std::int64_t lo = static_cast<std::int64_t>(std::clamp(lo_est, 1.0, n));
+    std::int64_t hi = static_cast<std::int64_t>(std::clamp(hi_est, 1.0, n));
+    while (lo <= hi && !holds(k, s, lo)) ++lo;
+    while (hi >= lo && !holds(k, s, hi)) --hi;
     if (lo > hi) return false;
-    while (lo > 1 && holds(p, s, lo - 1)) --lo;
-    while (hi < box_.nz && holds(p, s, hi + 1)) ++hi;
+    while (lo > 1 && holds(k, s, lo - 1)) --lo;
+    while (hi < box_.nz && holds(k, s, hi + 1)) ++hi;
     run = {lo, hi};
     return true;
   }
@@ -152,7 +161,7 @@ class row_scanner {
   const std::vector<member>& mem_;
   const cell_box& box_;
   std::vector<double> zc_;
-  std::vector<double> dxx_;
+  std::vector<double> r2_, mid_, dxx_;
   std::vector<std::size_t> slab_;
   std::vector<cell_run> runs_;
 };
@@ -223,16 +232,23 @@ void clump_mass_properties(model& m, std::int32_t icl) {
   std::vector<double> dm_z(static_cast<std::size_t>(box.nz) + 1);
   for (std::int64_t l = 1; l <= box.nz; ++l) dm_z[static_cast<std::size_t>(l)] = dm * zc[static_cast<std::size_t>(l)];
 
-  // First pass: mass and first moments.
+  // First pass: mass and first moments. The runs of every row are kept for
+  // the second pass, which visits the same cells.
+  std::vector<cell_run> runs;
+  std::vector<std::size_t> row_end;  // runs of row (i, j) end at row_end[(i-1) ny + j]
+  row_end.reserve(static_cast<std::size_t>(box.nx * box.ny) + 1);
+  row_end.push_back(0);
   double mass = 0.0, sx = 0.0, sy = 0.0, sz = 0.0;
   for (std::int64_t i = 1; i <= box.nx; ++i) {
     scan.enter_slab(i);
     const double dm_x = dm * box.centre_x(i);
     for (std::int64_t j = 1; j <= box.ny; ++j) {
-      const std::vector<cell_run>& runs = scan.row(j);
-      if (runs.empty()) continue;
+      const std::vector<cell_run>& row = scan.row(j);
+      runs.insert(runs.end(), row.begin(), row.end());
+      row_end.push_back(runs.size());
+      if (row.empty()) continue;
       const double dm_y = dm * box.centre_y(j);
-      for (const cell_run& r : runs)
+      for (const cell_run& r : row)
         for (std::int64_t l = r.lo; l <= r.hi; ++l) {
           mass += dm;
           sx += dm_x;
@@ -254,18 +270,19 @@ void clump_mass_properties(model& m, std::int32_t icl) {
     dz2[static_cast<std::size_t>(l)] = dz * dz;
   }
   double mass2 = 0.0, i1 = 0.0, i2 = 0.0, i3 = 0.0;
+  std::size_t row_index = 0;
   for (std::int64_t i = 1; i <= box.nx; ++i) {
-    scan.enter_slab(i);
     const double dx = box.centre_x(i) - xc;
     const double dx2 = dx * dx;
     for (std::int64_t j = 1; j <= box.ny; ++j) {
-      const std::vector<cell_run>& runs = scan.row(j);
-      if (runs.empty()) continue;
+      const std::size_t first = row_end[row_index], last = row_end[row_index + 1];
+      ++row_index;
+      if (first == last) continue;
       const double dy = box.centre_y(j) - yc;
       const double dy2 = dy * dy;
       const double term3 = dm * (dx2 + dy2);
-      for (const cell_run& r : runs)
-        for (std::int64_t l = r.lo; l <= r.hi; ++l) {
+      for (std::size_t a = first; a < last; ++a)
+        for (std::int64_t l = runs[a].lo; l <= runs[a].hi; ++l) {
           const double b = dz2[static_cast<std::size_t>(l)];
           mass2 += dm;
           i1 += dm * (dy2 + b);

@@ -13,7 +13,7 @@
 // 0.5 m). The clumps fill a lattice of 75 mm cells, 4 across x, 32 along y and
 // six layers, each clump inside its cell with 5 mm clear on every face, so no
 // two clumps overlap and every clump starts just above the floor. The frame
-// lies on cell faces 150 mm above the floor (sleeper at x = 0.15 along y,
+// lies on cell faces 75 mm above the floor (sleeper at x = 0.15 along y,
 // rails at y = 0.45 and 1.95 along x): its 3 mm contact cylinders start clear
 // of every sphere and the settling bed closes round them.
 #include <algorithm>
@@ -38,7 +38,7 @@ constexpr int max_members = 81;
 constexpr int sphere_capacity = 52000;
 
 // Frame.
-constexpr double frame_z = 2 * lattice;  // a lattice face
+constexpr double frame_z = lattice;  // a lattice face, inside the settled bed
 constexpr double sleeper_x = 2 * lattice;
 constexpr double rail_y[2] = {6 * lattice, 26 * lattice};
 
