@@ -3,65 +3,91 @@
 // for the orientation, then the member spheres moved with their clump.
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "particle/particle.hpp"
 
-void solve3_full_pivot(platform::io_context& io, mat33& a, vec3& b, std::int32_t& ok) {
-  int pivot_col[4] = {0, 0, 0, 0};
-  for (int k = 1; k <= 3; ++k) {
-    // The running largest magnitude is held in single precision; only a
-    // strictly larger element replaces it, so ties keep the first one met.
-    float held = 0.0f;
-    int ip = k, jp = k;
-    for (int i = k; i <= 3; ++i) {
-      for (int j = k; j <= 3; ++j) {
-        const double mag = std::fabs(a(i, j));
-        if (mag > static_cast<double>(held)) {
-          held = static_cast<float>(mag);
-          ip = i;
-          jp = j;
-        }
+namespace {
+
+// The system of one solve, held locally so that the fixed-size elimination
+// stays in registers.
+struct system3 {
+  double a[3][3];
+  double b[3];
+  int pivot_col[3];
+};
+
+// Stage k (0-based) of the Gauss-Jordan elimination with complete pivoting;
+// false when no usable pivot is left.
+template <int k>
+inline bool eliminate_stage(system3& s) {
+  // The running largest magnitude is held in single precision; only a
+  // strictly larger element replaces it, so ties keep the first one met.
+  float held = 0.0f;
+  int ip = k, jp = k;
+#pragma GCC unroll 3
+  for (int i = k; i < 3; ++i) {
+#pragma GCC unroll 3
+    for (int j = k; j < 3; ++j) {
+      const double mag = std::fabs(s.a[i][j]);
+      if (mag > static_cast<double>(held)) {
+        held = static_cast<float>(mag);
+        ip = i;
+        jp = j;
       }
     }
-    const float probe = held + 1.0f;
-    if (probe == 1.0f) {
-      platform::write_fixed(io, platform::console, "(TR1,\"FAIL\")", {});
-      ok = 0;
-      return;
-    }
-
-    for (int j = k; j <= 3; ++j) {
-      const double t = a(k, j);
-      a(k, j) = a(ip, j);
-      a(ip, j) = t;
-    }
-    {
-      const double t = b(k);
-      b(k) = b(ip);
-      b(ip) = t;
-    }
-    for (int i = 1; i <= 3; ++i) {
-      const double t = a(i, k);
-      a(i, k) = a(i, jp);
-      a(i, jp) = t;
-    }
-    pivot_col[k] = jp;
-
-    const double piv = a(k, k);
-    for (int j = k + 1; j <= 3; ++j) a(k, j) = a(k, j) / piv;
-    b(k) = b(k) / piv;
-
-    for (int i = 1; i <= 3; ++i) {
-      if (i == k) continue;
-      for (int j = k + 1; j <= 3; ++j) a(i, j) = a(i, j) - a(i, k) * a(k, j);
-      b(i) = b(i) - b(k) * a(i, k);
-    }
   }
-  // The column swaps permuted the unknowns; undo them last to first.
-  for (int k = 3; k >= 1; --k) {
-    const double t = b(k);
-    b(k) = b(pivot_col[k]);
-    b(pivot_col[k]) = t;
+  const float probe = held + 1.0f;
+  if (probe == 1.0f) return false;
+
+  if (ip != k) {
+#pragma GCC unroll 3
+    for (int j = k; j < 3; ++j) std::swap(s.a[k][j], s.a[ip][j]);
+    std::swap(s.b[k], s.b[ip]);
+  }
+  if (jp != k) {
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) std::swap(s.a[i][k], s.a[i][jp]);
+  }
+  s.pivot_col[k] = jp;
+
+  const double piv = s.a[k][k];
+#pragma GCC unroll 3
+  for (int j = k + 1; j < 3; ++j) s.a[k][j] = s.a[k][j] / piv;
+  s.b[k] = s.b[k] / piv;
+
+#pragma GCC unroll 3
+  for (int i = 0; i < 3; ++i) {
+    if (i == k) continue;
+#pragma GCC unroll 3
+    for (int j = k + 1; j < 3; ++j) s.a[i][j] = s.a[i][j] - s.a[i][k] * s.a[k][j];
+    s.b[i] = s.b[i] - s.b[k] * s.a[i][k];
+  }
+  return true;
+}
+
+}  // namespace
+
+void solve3_full_pivot(platform::io_context& io, mat33& a, vec3& b, std::int32_t& ok) {
+  system3 s;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) s.a[i][j] = a.v[i][j];
+    s.b[i] = b.v[i];
+  }
+  const bool solved = eliminate_stage<0>(s) && eliminate_stage<1>(s) && eliminate_stage<2>(s);
+  if (solved) {
+    // The column swaps permuted the unknowns; undo them last to first.
+    for (int k = 2; k >= 0; --k) std::swap(s.b[k], s.b[s.pivot_col[k]]);
+  }
+  // On failure a and b are left as far as the elimination got.
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) a.v[i][j] = s.a[i][j];
+    b.v[i] = s.b[i];
+  }
+  if (!solved) {
+    platform::write_fixed(io, platform::console, "(TR1,\"FAIL\")", {});
+    ok = 0;
+    return;
   }
   ok = 1;
 }
