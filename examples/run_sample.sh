@@ -10,5 +10,10 @@ cmake --build build -j "$jobs"
 rm -rf run-sample
 build/make_sample run-sample
 cd run-sample
-../build/trackbox > trackbox.log
-echo "trackbox finished; results in $(pwd) (console in trackbox.log)"
+../build/trackbox | tee trackbox.log
+echo
+echo "trackbox finished. Results in $(pwd):"
+echo "  FORCE_X.DAT, shearforce.dat, FORCE_3.DAT, FORCE_5.DAT (frame and wall records),"
+echo "  Force_Displacement.dat, Disp_Max.dat, Disp_Min.dat, Force_rail.dat (platen),"
+echo "  sphere_anim.dat, force_chain.dat, Wall_Animation_3D.dat, Wall_ForceChain_3D.dat,"
+echo "  coordlocl.dat (snapshots), listing.txt, Masscenter.dat; console in trackbox.log"

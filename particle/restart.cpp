@@ -1,0 +1,223 @@
+// The restart: the bed read from a restart file instead of built from clump
+// templates. The file gives the wall points and velocities, the start step,
+// every sphere and the tangential forces of the listed contacts.
+//
+// It holds no clumps. They are rebuilt from the tag column, which carries the
+// clump number of each sphere (the snapshots of a fresh run print it there):
+// the members of clump c are the spheres tagged c, in sphere order. Mass,
+// centre and moments come from the same cell integration as on a fresh
+// start, the orientation starts from the identity, and the motion of each
+// clump is taken from its members. The cell grid is then laid over the bed.
+//
+// Input that does not fit the storage it is read into is refused with a
+// message naming the file, the record and the value; nothing is written
+// outside the arrays.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "particle/particle.hpp"
+
+namespace {
+
+constexpr int restart_unit = 99;
+constexpr platform::index_t member_count_entries = 60000;
+
+std::string show(double v) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
+std::string trimmed(const std::string& s) {
+  const std::size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+struct restart_file {
+  model& m;
+  std::string name;
+  [[noreturn]] void reject(const std::string& what) const {
+    platform::reject_input(m.io, "restart file " + name + ", " + what);
+  }
+};
+
+void read_header_and_walls(const restart_file& f) {
+  model& m = f.m;
+  sphere_state& s = m.spheres;
+  wall_set& w = m.walls;
+  std::int32_t np = 0, capacity = 0, points = 0;
+  platform::read_free(m.io, restart_unit, {np, capacity, points});
+  if (np > capacity)
+    f.reject("record 1: " + std::to_string(np) + " spheres in use exceed the sphere capacity " +
+             std::to_string(capacity));
+  if (points < 6)
+    f.reject("record 1: " + std::to_string(points) + " wall points, but the box is built from at least 6");
+  s.np = np;
+  s.sphere_capacity = capacity;
+  w.NP3 = points;
+  double unused[4] = {0.0, 0.0, 0.0, 0.0};
+  platform::read_free(m.io, restart_unit, {unused[0], unused[1], unused[2], unused[3]});
+
+  alloc_sphere_arrays(m);
+  alloc_wall_pair_arrays(m);
+  alloc_wall_points(m);  // replaces the wall points of the particle deck
+
+  std::int32_t number = 0;
+  for (std::int32_t i = 1; i <= w.NP3; ++i)
+    platform::read_fixed(m.io, restart_unit, "(I10, 3F10.5)", {number, w.xpoint(i), w.ypoint(i), w.zpoint(i)});
+  for (std::int32_t i = 1; i <= w.Nwall; ++i)
+    platform::read_fixed(m.io, restart_unit, "(I10, 3F10.5)", {number, w.wall_vx(i), w.wall_vy(i), w.wall_vz(i)});
+}
+
+void read_spheres(const restart_file& f) {
+  model& m = f.m;
+  sphere_state& s = m.spheres;
+  const platform::index_t capacity = s.sphere_x.size();
+  std::int32_t count = 0;
+  platform::read_free(m.io, restart_unit, {m.steps.istep, count});
+  if (count > capacity)
+    f.reject("record 5: " + std::to_string(count) + " sphere records exceed the sphere capacity " +
+             std::to_string(capacity) + " of record 1");
+  if (count < s.np)
+    f.reject("record 5: " + std::to_string(count) + " sphere records, fewer than the " + std::to_string(s.np) +
+             " spheres in use of record 1");
+  s.sphere_capacity = count;
+  std::int32_t number = 0;
+  for (std::int32_t i = 1; i <= count; ++i)
+    platform::read_free(m.io, restart_unit,
+                        {number, s.sphere_x(i), s.sphere_y(i), s.sphere_z(i), s.sphere_d(i), s.sphere_vx(i),
+                         s.sphere_vy(i), s.sphere_vz(i), s.sphere_wx(i), s.sphere_wy(i), s.sphere_wz(i),
+                         s.sphere_aux_a(i), s.sphere_aux_b(i), s.sphere_aux_c(i), s.sphere_tag(i)});
+}
+
+// The contact records fill the compact lists in file order; each owner's
+// count grows with its records and may not pass the list's capacity.
+void read_contacts(const restart_file& f) {
+  model& m = f.m;
+  sphere_pair_list& p = m.pairs;
+  wall_pair_list& w = m.wpairs;
+  const platform::index_t capacity = m.spheres.sphere_x.size();
+  std::int32_t number = 0;
+
+  platform::read_free(m.io, restart_unit, {p.n_pair});
+  if (p.n_pair > p.pair_i.size())
+    f.reject("record 7: " + std::to_string(p.n_pair) + " sphere-sphere records exceed the " +
+             std::to_string(p.pair_i.size()) + " entries of the list (mxnb " + std::to_string(m.params.mxnb) +
+             " per sphere)");
+  for (std::int32_t k = 1; k <= p.n_pair; ++k) {
+    platform::read_free(m.io, restart_unit,
+                        {number, p.pair_i(k), p.pair_j(k), p.pair_ft_x(k), p.pair_ft_y(k), p.pair_ft_z(k)});
+    const std::int32_t i = p.pair_i(k);
+    if (i < 1 || i > capacity)
+      f.reject("sphere-sphere record " + std::to_string(k) + ": first sphere " + std::to_string(i) +
+               " lies outside the sphere capacity " + std::to_string(capacity));
+    if (++p.nnb(i) > m.params.mxnb)
+      f.reject("sphere-sphere record " + std::to_string(k) + ": sphere " + std::to_string(i) +
+               " is the first sphere of more than mxnb = " + std::to_string(m.params.mxnb) + " records");
+  }
+
+  platform::read_free(m.io, restart_unit, {w.n_wpair});
+  if (w.n_wpair > w.wpair_sphere.size())
+    f.reject("record 9: " + std::to_string(w.n_wpair) + " sphere-wall records exceed the " +
+             std::to_string(w.wpair_sphere.size()) + " entries of the list (maxnb_Wp " +
+             std::to_string(m.params.maxnb_Wp) + " per sphere)");
+  for (std::int32_t k = 1; k <= w.n_wpair; ++k) {
+    platform::read_free(m.io, restart_unit, {number, w.wpair_sphere(k), w.wpair_wall(k), w.wpair_ft_x(k),
+                                             w.wpair_ft_y(k), w.wpair_ft_z(k)});
+    const std::int32_t s = w.wpair_sphere(k);
+    if (s < 1 || s > m.spheres.np)
+      f.reject("sphere-wall record " + std::to_string(k) + ": sphere " + std::to_string(s) +
+               " lies outside the " + std::to_string(m.spheres.np) + " spheres in use");
+    if (++w.nwnb(s) > m.params.maxnb_Wp)
+      f.reject("sphere-wall record " + std::to_string(k) + ": sphere " + std::to_string(s) +
+               " has more than maxnb_Wp = " + std::to_string(m.params.maxnb_Wp) + " wall records");
+  }
+}
+
+// The clumps of the restored bed, from the tag column.
+void rebuild_clumps(const restart_file& f) {
+  model& m = f.m;
+  sphere_state& s = m.spheres;
+  clump_state& c = m.clumps;
+  const std::int32_t np = s.np;
+
+  std::int32_t ncl = 0;
+  for (std::int32_t i = 1; i <= np; ++i) {
+    const double tag = s.sphere_tag(i);
+    if (!(tag >= 1 && tag == std::floor(tag)))
+      f.reject("sphere record " + std::to_string(i) + ": tag " + show(tag) +
+               " is not a clump number (a positive whole number)");
+    if (tag > np)
+      f.reject("sphere record " + std::to_string(i) + ": tag " + show(tag) + " numbers more clumps than the " +
+               std::to_string(np) + " spheres in use");
+    if (!(s.sphere_d(i) > 0))
+      f.reject("sphere record " + std::to_string(i) + ": diameter " + show(s.sphere_d(i)) +
+               ", but a sphere of a clump has a positive diameter");
+    ncl = std::max(ncl, static_cast<std::int32_t>(tag));
+  }
+  std::vector<std::int32_t> members(static_cast<std::size_t>(ncl) + 1, 0);
+  for (std::int32_t i = 1; i <= np; ++i) ++members[static_cast<std::size_t>(s.sphere_tag(i))];
+  for (std::int32_t icl = 1; icl <= ncl; ++icl) {
+    const std::int32_t n = members[static_cast<std::size_t>(icl)];
+    if (n == 0) f.reject("tag column: no sphere is tagged " + std::to_string(icl) + ", so clump " +
+                         std::to_string(icl) + " would have no member sphere");
+    if (n > c.clump_size_limit)
+      f.reject("tag column: " + std::to_string(n) + " spheres are tagged " + std::to_string(icl) +
+               ", but a clump has at most " + std::to_string(c.clump_size_limit) + " member spheres");
+  }
+
+  c.NCL = ncl;
+  c.max_clump_size = c.clump_size_limit;
+  alloc_clump_arrays(m);
+  c.clump_nmember.create(std::max<platform::index_t>(member_count_entries, ncl), 0);
+  for (std::int32_t i = 1; i <= np; ++i) {
+    const std::int32_t icl = static_cast<std::int32_t>(s.sphere_tag(i));
+    s.sphere_clump(i) = icl;
+    c.clump_member(icl, ++c.clump_nmember(icl)) = i;
+  }
+
+  for (std::int32_t icl = 1; icl <= ncl; ++icl) {
+    clump_mass_properties(m, icl);
+    // The members of a clump share its angular velocity; the centre moves
+    // with the members' velocities less their rotation about the centre.
+    const std::int32_t n = c.clump_nmember(icl);
+    const std::int32_t first = c.clump_member(icl, 1);
+    const double wx = s.sphere_wx(first), wy = s.sphere_wy(first), wz = s.sphere_wz(first);
+    double vx = 0.0, vy = 0.0, vz = 0.0;
+    for (std::int32_t j = 1; j <= n; ++j) {
+      const std::int32_t k = c.clump_member(icl, j);
+      const double rx = s.sphere_x(k) - c.clump_x(icl), ry = s.sphere_y(k) - c.clump_y(icl),
+                   rz = s.sphere_z(k) - c.clump_z(icl);
+      vx += s.sphere_vx(k) - (wy * rz - wz * ry);
+      vy += s.sphere_vy(k) - (wz * rx - wx * rz);
+      vz += s.sphere_vz(k) - (wx * ry - wy * rx);
+    }
+    c.clump_vx(icl) = vx / n;
+    c.clump_vy(icl) = vy / n;
+    c.clump_vz(icl) = vz / n;
+    c.clump_wx(icl) = wx;
+    c.clump_wy(icl) = wy;
+    c.clump_wz(icl) = wz;
+    clump_identity_orientation(m, icl);
+  }
+
+  widen_cell_grid_box(m);
+  alloc_cell_grid(m);
+}
+
+}  // namespace
+
+void read_restart_state(model& m) {
+  platform::call_scope scope(m.io, "read_restart_state");
+  const restart_file f{m, trimmed(m.params.restart_file_name)};
+  platform::open_unit(m.io, restart_unit, f.name, platform::file_status::old_file);
+  read_header_and_walls(f);
+  read_spheres(f);
+  read_contacts(f);
+  platform::close_unit(m.io, restart_unit);
+  rebuild_clumps(f);
+}
