@@ -48,11 +48,12 @@ void grow(std::vector<T>& v, std::size_t n) {
   if (v.size() < n) v.resize(n);
 }
 
-// A uniform grid over the bounding box of the spheres, cell edge at least 1.3
-// times the largest diameter: every pair that can be listed (centre distance
-// below 1.2 times that diameter) lies in the same or in adjacent cells.
+// A uniform grid over the bounding box of the spheres with cells of 0.8 times
+// the largest diameter Dmax. A sphere i can only be listed with spheres whose
+// centres lie within its largest reach (D_i + Dmax) * 0.6 on every axis, so
+// it searches the box of cells that this reach spans around its centre.
 struct search_grid {
-  double x0 = 0.0, y0 = 0.0, z0 = 0.0, edge = 1.0;
+  double x0 = 0.0, y0 = 0.0, z0 = 0.0, edge = 1.0, dmax = 0.0;
   std::int64_t nx = 1, ny = 1, nz = 1;
 };
 
@@ -89,10 +90,11 @@ search_grid build_search_grid(model& m) {
   }
 
   search_grid g;
+  g.dmax = dmax;
   if (xmin <= xmax) g.x0 = xmin, g.y0 = ymin, g.z0 = zmin;
   const double sx = xmax - xmin, sy = ymax - ymin, sz = zmax - zmin;
   // With no positive diameter no pair can be listed; any edge will do.
-  g.edge = dmax > 0.0 ? 1.3 * dmax : 1.0;
+  g.edge = dmax > 0.0 ? 0.8 * dmax : 1.0;
   auto along = [&](double span) {
     const double q = std::floor(span / g.edge) + 1.0;
     return q >= 1.0 ? q : 1.0;  // an empty or undefined span gives one cell
@@ -110,7 +112,9 @@ search_grid build_search_grid(model& m) {
   g.nz = static_cast<std::int64_t>(along(sz));
   const std::size_t ncell = static_cast<std::size_t>(g.nx * g.ny * g.nz);
 
-  grow(w.search_cell_start, ncell + 1);
+  // Sized for the largest grid at once, so that a bed that spreads out later
+  // needs no new storage.
+  grow(w.search_cell_start, static_cast<std::size_t>(max_cells) + 1);
   std::int32_t* start = w.search_cell_start.data();
   std::fill(start, start + ncell + 1, 0);
   for (std::int32_t i = 1; i <= np; ++i) {
@@ -194,8 +198,8 @@ void sphere_sphere_list_all_pairs(model& m) {
 }
 
 // The same list as the scan over all pairs, found through the search grid:
-// each sphere's accepted partners are gathered from its own and the adjacent
-// cells with the same acceptance test and then entered in ascending order.
+// each sphere's accepted partners are gathered from the cells within its
+// largest reach with the same acceptance test, then entered in ascending order.
 void sphere_sphere_list(model& m) {
   platform::call_scope scope(m.io, "sphere_sphere_list");
   const sphere_state& s = m.spheres;
@@ -210,26 +214,36 @@ void sphere_sphere_list(model& m) {
   rebuild_pair_list(
       sphere_pairs(m), w.scratch_partner, w.scratch_history,
       [&](std::int32_t i, auto& enter) {
-        const std::int32_t c = w.search_sphere_cell[static_cast<std::size_t>(i)];
-        if (c < 0) return;
-        const std::int64_t cx = c % g.nx, cy = (c / g.nx) % g.ny, cz = c / (g.nx * g.ny);
+        if (w.search_sphere_cell[static_cast<std::size_t>(i)] < 0) return;
         const double xi = s.sphere_x(i), yi = s.sphere_y(i), zi = s.sphere_z(i), di = s.sphere_d(i);
+        // Rounding is monotonic, so no reach of sphere i exceeds
+        // pair_reach(D_i, Dmax), and no listed pair is farther apart on an
+        // axis than its centre distance; the factor covers the rounding of
+        // the box corners.
+        const double reach = pair_reach(di, g.dmax) * 1.000001;
+        if (!(reach > 0.0)) return;  // no partner can be listed
+        const std::int64_t xa = clamp_cell((xi - reach - g.x0) / g.edge, g.nx);
+        const std::int64_t xb = clamp_cell((xi + reach - g.x0) / g.edge, g.nx);
+        const std::int64_t ya = clamp_cell((yi - reach - g.y0) / g.edge, g.ny);
+        const std::int64_t yb = clamp_cell((yi + reach - g.y0) / g.edge, g.ny);
+        const std::int64_t za = clamp_cell((zi - reach - g.z0) / g.edge, g.nz);
+        const std::int64_t zb = clamp_cell((zi + reach - g.z0) / g.edge, g.nz);
         const std::int32_t ci = s.sphere_clump(i);
         accepted.clear();
-        for (std::int64_t z = std::max<std::int64_t>(cz - 1, 0); z <= std::min(cz + 1, g.nz - 1); ++z)
-          for (std::int64_t y = std::max<std::int64_t>(cy - 1, 0); y <= std::min(cy + 1, g.ny - 1); ++y)
-            for (std::int64_t x = std::max<std::int64_t>(cx - 1, 0); x <= std::min(cx + 1, g.nx - 1); ++x) {
-              const std::int64_t cell = (z * g.ny + y) * g.nx + x;
-              const std::int32_t* first = std::upper_bound(members + start[cell], members + start[cell + 1], i);
-              for (std::int64_t p = first - members; p < start[cell + 1]; ++p) {
-                if (clump[p] == ci) continue;
-                const double* q = pos + 4 * p;
-                const double dist_sq = centre_distance_sq(xi - q[0], yi - q[1], zi - q[2]);
-                const double reach = pair_reach(di, q[3]);
-                if (surely_out_of_reach(reach, dist_sq)) continue;
-                if (pair_accepted(reach, dist_sq)) accepted.push_back(members[p]);
-              }
+        for (std::int64_t z = za; z <= zb; ++z)
+          for (std::int64_t y = ya; y <= yb; ++y) {
+            // Cells xa..xb of a row hold consecutive search entries.
+            const std::int64_t row = (z * g.ny + y) * g.nx;
+            const std::int32_t end = start[row + xb + 1];
+            for (std::int32_t p = start[row + xa]; p < end; ++p) {
+              if (members[p] <= i || clump[p] == ci) continue;
+              const double* q = pos + 4 * p;
+              const double dist_sq = centre_distance_sq(xi - q[0], yi - q[1], zi - q[2]);
+              const double reach_ij = pair_reach(di, q[3]);
+              if (surely_out_of_reach(reach_ij, dist_sq)) continue;
+              if (pair_accepted(reach_ij, dist_sq)) accepted.push_back(members[p]);
             }
+          }
         std::sort(accepted.begin(), accepted.end());
         for (std::int32_t j : accepted) enter(j);
       },

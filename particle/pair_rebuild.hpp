@@ -64,6 +64,11 @@ void rebuild_pair_list(const pair_list_ref<H>& list, std::vector<std::int32_t>& 
   index_t src = *list.n;
   for (std::int32_t o = list.owners; o >= 1; --o) {
     const index_t base = static_cast<index_t>(o - 1) * block;
+    if (o > 2 && count(o - 2) > 0) {  // fetch a block that is about to be written
+      const index_t ahead = base - 2 * block + 1;
+      __builtin_prefetch(&partner(ahead), 1);
+      for (std::size_t h = 0; h < H; ++h) __builtin_prefetch(&(*list.history[h])(ahead), 1);
+    }
     for (std::int32_t e = count(o); e >= 1; --e) {
       const index_t dst = base + e;
       partner(dst) = partner(src);
@@ -84,6 +89,13 @@ void rebuild_pair_list(const pair_list_ref<H>& list, std::vector<std::int32_t>& 
         scratch_history[static_cast<std::size_t>(e - 1) * H + h] = (*list.history[h])(base + e);
     }
     count(o) = 0;
+    // The blocks lie cap entries apart: fetch the next owner's block while
+    // this owner's candidates are scanned.
+    if (o < list.owners && count(o + 1) > 0) {
+      const index_t next = base + block + 1;
+      __builtin_prefetch(&partner(next));
+      for (std::size_t h = 0; h < H; ++h) __builtin_prefetch(&(*list.history[h])(next));
+    }
 
     auto enter = [&](std::int32_t p) {
       if (count(o) >= cap) {

@@ -3,8 +3,11 @@
 // the cell binning.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +16,21 @@
 #include "support/test_support.hpp"
 
 using testing_support::captured_model;
+
+// Every allocation of the test program is counted, to show that a rebuild
+// after the first one needs no new storage. (The replacement operators pair
+// malloc with free; the compiler cannot see that through the inlining.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<long> allocation_count{0};
+}
+void* operator new(std::size_t n) {
+  ++allocation_count;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -41,6 +59,8 @@ void make_spheres(model& m, std::int32_t np, std::int32_t mxnb = 10, std::int32_
   w.nwnb.create(np, 0);
   for (auto* a : {&w.wpair_fn, &w.wpair_ft, &w.wpair_us_x, &w.wpair_us_y, &w.wpair_us_z}) a->create(nw, 0.0);
 }
+
+double centre_distance_sq_for_test(double dx, double dy, double dz) { return dx * dx + dy * dy + dz * dz; }
 
 void place(model& m, std::int32_t i, double x, double y, double z, double d, std::int32_t clump) {
   m.spheres.sphere_x(i) = x;
@@ -298,6 +318,41 @@ TEST(SphereSphereListSearch, GridSearchAgreesOnExtremeBeds) {
   EXPECT_EQ(pairs_of(fast.m), (std::vector<pair_entry>{{1, 4}, {2, 3}}));
 }
 
+// Pairs of equal spheres a hair inside their reach along an axis, at random
+// places relative to the search cells, far from each other: every one is
+// found.
+TEST(SphereSphereListSearch, PairsJustInsideTheReachAreFoundWhereverTheyLie) {
+  captured_model fast, all;
+  const std::int32_t pairs = 300;
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (model* m : {&fast.m, &all.m}) make_spheres(*m, 2 * pairs);
+  const double d = 0.01, reach = (d + d) * 0.6f;
+  for (std::int32_t k = 0; k < pairs; ++k) {
+    const double x = 0.1 * (k % 10) + 0.02 * u(gen), y = 0.1 * ((k / 10) % 10) + 0.02 * u(gen),
+                 z = 0.1 * (k / 100) + 0.02 * u(gen);
+    const int axis = k % 3;
+    const double sign = (k / 3) % 2 ? 1.0 : -1.0;
+    // Largest offset below the reach that the distance computation keeps below it.
+    double off = reach;
+    double px = x, py = y, pz = z;
+    do {
+      off = std::nextafter(off, 0.0);
+      px = x + (axis == 0 ? sign * off : 0.0);
+      py = y + (axis == 1 ? sign * off : 0.0);
+      pz = z + (axis == 2 ? sign * off : 0.0);
+    } while (!(reach > std::sqrt(centre_distance_sq_for_test(x - px, y - py, z - pz))));
+    for (model* m : {&fast.m, &all.m}) {
+      place(*m, 2 * k + 1, x, y, z, d, 2 * k + 1);
+      place(*m, 2 * k + 2, px, py, pz, d, 2 * k + 2);
+    }
+  }
+  sphere_sphere_list(fast.m);
+  sphere_sphere_list_all_pairs(all.m);
+  EXPECT_EQ(all.m.pairs.n_pair, pairs);
+  expect_same_lists(fast.m, all.m);
+}
+
 // Track-box wall points: X1 0, X2 1, X3 0.6, X5 0.2, X6 1; Y1 0, Y2 0.5;
 // Z1 0, Z2 0.8, Z3 0.5, Z4 1.5, Z5 0.3; box_dx 0.1, box_lx 1, so wall 6
 // covers 0.2 <= x <= 0.4 and wall 7 0.7 <= x <= 1. Spheres of D = 0.02 are
@@ -535,6 +590,30 @@ TEST(CellBinning, NoSpheresClearsTheGrid) {
   bin_spheres_in_cells(m);
   EXPECT_EQ(m.grid.cell_members(1, 2, 3, 5), 0);
   EXPECT_EQ(m.grid.cell_count(1, 2, 3), 0);
+}
+
+// The particle step runs millions of times: once the lists have been built,
+// rebuilding them allocates nothing, even when the bed spreads out.
+TEST(NeighbourListRebuild, AllocatesNothingAfterTheFirstRebuild) {
+  captured_model c;
+  model& m = c.m;
+  random_bed(m, 7, 400, 0.05, 40);
+  make_walls(m, 13);
+  make_grid(m);
+  auto rebuild = [&] {
+    bin_spheres_in_cells(m);
+    sphere_sphere_list(m);
+    sphere_wall_list(m);
+  };
+  rebuild();
+  ASSERT_GT(m.pairs.n_pair, 0);
+  for (std::int32_t i = 1; i <= m.spheres.np; ++i) {
+    m.spheres.sphere_x(i) *= 3.0;
+    m.spheres.sphere_y(i) *= 2.0;
+  }
+  const long before = allocation_count;
+  rebuild();
+  EXPECT_EQ(allocation_count - before, 0);
 }
 
 }  // namespace
