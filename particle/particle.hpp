@@ -15,6 +15,8 @@ void alloc_wall_pair_arrays(model& m);
 void alloc_clump_arrays(model& m);
 void alloc_cell_grid(model& m);
 void alloc_sphere_cell_and_load_arrays(model& m);
+// The contact records of the two recorded walls, sphere_capacity entries each.
+void alloc_recorded_wall_arrays(model& m);
 
 // Particle deck (Vorlandeck.inp on unit 55) and the derived constants.
 void read_particle_deck(model& m);

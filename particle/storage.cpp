@@ -192,3 +192,13 @@ void alloc_sphere_cell_and_load_arrays(model& m) {
     l.load_nodal.create(3, 2, n, 0.0);
   });
 }
+
+void alloc_recorded_wall_arrays(model& m) {
+  platform::call_scope scope(m.io, "alloc_recorded_wall_arrays");
+  guarded(m, [&] {
+    wall_set& w = m.walls;
+    // Filled by the sphere-wall forces in every step before anything reads them.
+    make_all(m.spheres.sphere_capacity, 0.0, w.walla_fx, w.walla_fy, w.walla_fz, w.walla_x, w.walla_y,
+             w.walla_z, w.wallb_fx, w.wallb_fy, w.wallb_fz, w.wallb_x, w.wallb_y, w.wallb_z);
+  });
+}

@@ -7,6 +7,9 @@
 
 #include "frame/frame.hpp"
 #include "particle/particle.hpp"
+#include "programs/trackbox/load_table.hpp"
+#include "programs/trackbox/restart_branch.hpp"
+#include "programs/trackbox/result_records.hpp"
 
 namespace {
 
@@ -51,6 +54,7 @@ void name_output(model& m) { platform::write_free(m.io, platform::console, {"Out
 void set_up_frame(model& m) {
   read_frame_deck(m);
   frame_setup(m);
+  check_frame_for_result_records(m);
 }
 
 // Box of the cell grid before the clump builder widens it to the bed.
@@ -70,6 +74,30 @@ void set_up_particle_deck_files_and_beam_storage(model& m) {
   alloc_beam_pair_arrays(m);
   alloc_beam_element_arrays(m);
 }
+
+// The bed: a fresh start of 747 clumps, or the state of a restart file.
+void set_up_bed(model& m) {
+  if (m.params.restart_flag)
+    trackbox_restart_branch(m);
+  else
+    fresh_start_setup(m);
+}
+
+// Wall 6 starts at rest; the snapshots show the clump of every sphere in
+// their last column.
+void tag_spheres_with_clumps(model& m) {
+  m.walls.wall_vx(6) = 0.0;
+  for (std::int32_t i = 1; i <= m.spheres.np; ++i)
+    m.spheres.sphere_tag(i) = static_cast<double>(m.spheres.sphere_clump(i));
+}
+
+void write_first_snapshots(model& m) {
+  write_sphere_snapshot(m, 15);
+  write_wall_snapshot(m, 35);
+}
+
+// Contact radius of every beam element.
+void set_beam_radius(model& m) { m.beams.beam_radius = 0.003f; }
 
 // After the echo: the phase lengths are fixed, the start step is cleared, and
 // the friction before the loading phase is the current one (0).
@@ -94,13 +122,18 @@ void print_column_headers(model& m, const phase_lengths& ph) {
 
 // One pass per particle time step up to the step count at loop entry.
 void run_time_loop(model& m, const phase_lengths& ph) {
-  (void)ph;
   const std::int32_t last_step = m.steps.nstep;
+  const std::int32_t T0 = ph.NShear + ph.NGrowth;
   for (m.steps.ITIMEfem = 1; m.steps.ITIMEfem <= last_step; ++m.steps.ITIMEfem) {
     platform::write_fixed(m.io, platform::console, "(A,2I8)",
                           {"ITIMEfem", m.steps.ITIMEfem, m.steps.nstep});
-    // particle step, frame load vector cleared, frame step, element end
-    // forces, result records: wired in by the coordinator
+    dem_step(m, ph.NShear, ph.NGrowth, ph.NLoad);
+    // The frame sees only the contact loads of the step just finished.
+    m.frame.load_vector.fill(0.0);
+    frame_step(m);
+    element_end_forces(m);
+    if (hundred_step_block_due(m, T0)) write_hundred_step_block(m);
+    if (window_block_due(m, T0)) write_window_block(m);
   }
 }
 
@@ -116,13 +149,17 @@ int trackbox_main(model& m) {
   set_up_frame(m);
   preset_cell_grid_box(m);
   set_up_particle_deck_files_and_beam_storage(m);
-  // the bed: fresh start or restart branch (wired in by the coordinator)
+  set_up_bed(m);
   alloc_sphere_cell_and_load_arrays(m);
   echo_parameters(m);
   const phase_lengths ph = fix_phase_lengths(m);
   print_column_headers(m, ph);
-  // wall 6 at rest and clump tags, first snapshots, Newmark set-up, beam
-  // radius, load table, recorded-wall arrays (wired in by the coordinator)
+  tag_spheres_with_clumps(m);
+  write_first_snapshots(m);
+  newmark_setup(m);
+  set_beam_radius(m);
+  read_load_table(m);
+  alloc_recorded_wall_arrays(m);
   run_time_loop(m, ph);
   platform::end_run(m.io);
   return 0;
