@@ -172,10 +172,10 @@ clump small_grain(random_stream& r, vec corner) {
   const double half = 0.5 * lattice - cell_clear;
   const vec p0 = corner + vec{0.5 * lattice, 0.5 * lattice, 0.5 * lattice};
   const int n = r.integer(1, 4);
-  const double r0 = r.range(0.016, 0.022);
+  const double r0 = r.range(0.02, 0.025);
   clump g{{p0, 2 * r0}};
   for (int k = 1; k < n; ++k) {
-    vec off = r.range(0.5, 1.0) * r0 * random_direction(r);
+    vec off = r.range(0.3, 0.6) * r0 * random_direction(r);
     double rad = r.range(0.7, 1.0) * r0;
     double reach = std::max({std::fabs(off.x), std::fabs(off.y), std::fabs(off.z)});
     rad = std::min(rad, half - reach);
@@ -234,8 +234,7 @@ std::string clump_file(const std::vector<clump>& bed) {
 
 // The particle deck, one record per line; words after the values of a record
 // are not read and name the values for the reader.
-std::string particle_deck(bool small) {
-  const double stage_time = small ? 0.02 : 0.1;
+std::string particle_deck() {
   std::string s;
   auto rec = [&](const std::string& values, const char* what) {
     s += values;
@@ -246,12 +245,12 @@ std::string particle_deck(bool small) {
   rec("F", "1 restart_flag");
   rec("'lattice'", "2 packing_pattern");
   rec("0", "3 nstep (computed)");
-  rec(format("0.0 %.3f 0.0", stage_time), "4 stage_time (s) of each preparatory stage");
+  rec("0.0 0.15 0.0", "4 stage_time (s) of each preparatory stage");
   rec("0.0", "5 Tstrain");
   rec("'none'", "6 not used");
   rec("100", "7 n_print_records");
   rec("0", "8 not used");
-  rec("10", "9 isearch: list rebuild interval");
+  rec("8", "9 isearch: list rebuild interval");
   rec("8", "10 icont: steps per binary collision");
   rec("100", "11 itime");
   rec("10", "12 irange");
@@ -412,7 +411,7 @@ int main(int argc, char** argv) {
   const std::vector<clump> bed = make_bed(small);
   std::size_t spheres = 0;
   for (const clump& g : bed) spheres += g.size();
-  const bool ok = write_text(d / "Vorlandeck.inp", particle_deck(small)) && write_text(d / "clump.dat", clump_file(bed)) &&
+  const bool ok = write_text(d / "Vorlandeck.inp", particle_deck()) && write_text(d / "clump.dat", clump_file(bed)) &&
                   write_text(d / "TRAVLOK.INP", frame_deck()) && write_text(d / "SleeperForce.txt", load_table());
   if (!ok) {
     std::fprintf(stderr, "make_sample: cannot write the deck set into %s\n", dir.c_str());
