@@ -1,0 +1,196 @@
+// The sample case generator: the committed small case is what the generator
+// writes, and the full case is a deck set trackbox can run: 747 clumps that
+// neither overlap one another nor the frame, inside the box and the cell
+// grid, a deck with a practical time step, a well-posed frame with the nodes
+// the result records read, and a load table of 6001 records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "frame/frame.hpp"
+#include "particle/particle.hpp"
+#include "support/test_support.hpp"
+
+using namespace testing_support;
+
+namespace {
+
+struct sphere {
+  double x, y, z, d;
+  int clump;
+};
+
+std::vector<sphere> read_clumps(const std::string& path, int& blocks) {
+  std::istringstream in(read_file(path));
+  std::vector<sphere> all;
+  blocks = 0;
+  int n;
+  while (in >> n) {
+    ++blocks;
+    EXPECT_GE(n, 1);
+    EXPECT_LE(n, 81);
+    for (int j = 0; j < n; ++j) {
+      int index;
+      sphere s{};
+      in >> index >> s.x >> s.y >> s.z >> s.d;
+      s.clump = blocks;
+      all.push_back(s);
+    }
+  }
+  return all;
+}
+
+const std::string& full_case() {
+  static const std::string dir = [] {
+    const std::string d = scratch_dir("make_sample_full");
+    const std::string cmd = std::string("'") + MAKE_SAMPLE_EXE + "' '" + d + "' > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return d;
+  }();
+  return dir;
+}
+
+TEST(MakeSample, CommittedSmallCaseIsWhatTheGeneratorWrites) {
+  const std::string dir = scratch_dir("make_sample_small");
+  const std::string cmd = std::string("'") + MAKE_SAMPLE_EXE + "' --small '" + dir + "' > /dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (const char* name : {"Vorlandeck.inp", "clump.dat", "TRAVLOK.INP", "SleeperForce.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read_file(dir + "/" + name), read_file(std::string(TRACK_SOURCE_DIR) + "/examples/small/" + name));
+  }
+  int blocks = 0;
+  const std::vector<sphere> s = read_clumps(dir + "/clump.dat", blocks);
+  EXPECT_EQ(blocks, 747);
+  EXPECT_LT(s.size(), 747u * 5);
+}
+
+TEST(MakeSample, UsageErrorsExitNonZero) {
+  EXPECT_NE(run_program(MAKE_SAMPLE_EXE, scratch_dir("make_sample_usage")).status, 0);
+}
+
+// 747 clumps, about 52000 spheres, in the box and the grid, above the floor,
+// apart from one another and from the frame's contact cylinders.
+TEST(MakeSample, FullBedFitsTheBoxAndNoClumpsOverlap) {
+  const std::string& dir = full_case();
+  int blocks = 0;
+  const std::vector<sphere> s = read_clumps(dir + "/clump.dat", blocks);
+  EXPECT_EQ(blocks, 747);
+  EXPECT_LE(s.size(), 52000u);
+  EXPECT_GE(s.size(), 51000u);
+
+  for (const sphere& p : s) {
+    const double r = p.d / 2;
+    ASSERT_GT(p.d, 0.0);
+    ASSERT_GE(p.x - r, 0.0);
+    ASSERT_LE(p.x + r, 0.3);
+    ASSERT_GE(p.y - r, 0.0);
+    ASSERT_LE(p.y + r, 2.4);
+    ASSERT_GT(p.z - r, 0.0);  // above the floor
+    ASSERT_LT(p.z + r, 0.5);  // below the side walls' top and the grid's
+  }
+
+  // Spheres of different clumps do not overlap (binned on a 70 mm grid).
+  std::map<std::tuple<int, int, int>, std::vector<int>> bins;
+  const double cell = 0.07;
+  auto key = [&](const sphere& p) {
+    return std::make_tuple(static_cast<int>(p.x / cell), static_cast<int>(p.y / cell), static_cast<int>(p.z / cell));
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) bins[key(s[i])].push_back(static_cast<int>(i));
+  long overlaps = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto [bx, by, bz] = key(s[i]);
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz) {
+          auto it = bins.find({bx + dx, by + dy, bz + dz});
+          if (it == bins.end()) continue;
+          for (int j : it->second) {
+            const sphere& a = s[i];
+            const sphere& b = s[static_cast<std::size_t>(j)];
+            if (a.clump == b.clump) continue;
+            const double dist = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+            overlaps += dist < (a.d + b.d) / 2;
+          }
+        }
+  }
+  EXPECT_EQ(overlaps, 0);
+
+  // Clear of the 3 mm cylinders of the frame: the sleeper (x = 0.15, z =
+  // 0.075, along y) and the rails (z = 0.075, y = 0.45 and 1.95, along x).
+  for (const sphere& p : s) {
+    const double r = p.d / 2 + 0.003;
+    EXPECT_GT(std::hypot(p.x - 0.15, p.z - 0.075), r);
+    EXPECT_GT(std::hypot(p.y - 0.45, p.z - 0.075), r);
+    EXPECT_GT(std::hypot(p.y - 1.95, p.z - 0.075), r);
+  }
+}
+
+// The decks read as trackbox reads them, with a time step of 1e-5 to 1e-4 s.
+TEST(MakeSample, FullDecksGiveAPracticalRun) {
+  const std::string& dir = full_case();
+  captured_model cm;
+  model& m = cm.m;
+  in_directory here(dir);
+  read_particle_deck(m);
+  EXPECT_FALSE(m.params.restart_flag);
+  EXPECT_EQ(m.params.Cmode, 2);
+  EXPECT_GT(m.params.dtdem, 1e-5);
+  EXPECT_LT(m.params.dtdem, 1.1e-4);
+  EXPECT_EQ(m.steps.ncyc, 1);
+  EXPECT_LT(m.steps.nstep, 10000);
+  EXPECT_EQ(m.walls.load_type, 3);
+  EXPECT_EQ(m.walls.Nwall, 13);  // walls 1 to 11 are listed
+  EXPECT_EQ(m.walls.xpoint(6), 0.3);
+  EXPECT_EQ(m.walls.ypoint(2), 2.4);
+
+  // Frame: 48 nodes, dof 157 at node 27; clamped rail ends make the
+  // stiffness positive definite, so a load gives a small finite deflection.
+  platform::open_unit(m.io, 10, "TRAVLOK.INP", platform::file_status::old_file);
+  read_frame_deck(m);
+  frame_setup(m);
+  const frame_model& f = m.frame;
+  EXPECT_EQ(f.node_count, 48);
+  EXPECT_GE(f.dof_count, 157);
+  for (std::int32_t n = 1; n <= f.node_count; ++n) {
+    EXPECT_GE(f.node_x(n), 0.0);
+    EXPECT_LE(f.node_x(n), 0.3);
+    EXPECT_GE(f.node_y(n), 0.0);
+    EXPECT_LE(f.node_y(n), 2.4);
+  }
+  arr2<double> k = f.k_band;
+  vec1<double> u;
+  u.create(f.dof_count, 0.0);
+  u(6 * (8 - 1) + 3) = 1000.0;   // 1 kN along z at node 8 (sleeper)
+  u(6 * (27 - 1) + 2) = 1000.0;  // 1 kN along y at node 27 (rail)
+  banded_solve(m.io, k, u, f.dof_count, f.band_width);
+  double umax = 0.0;
+  for (std::int32_t d = 1; d <= f.dof_count; ++d) {
+    ASSERT_TRUE(std::isfinite(u(d)));
+    umax = std::max(umax, std::fabs(u(d)));
+  }
+  EXPECT_GT(umax, 1e-9);
+  EXPECT_LT(umax, 1e-2);
+
+  // Load table: 6001 records of time and load, one pulse from 1 to 15 kN.
+  std::istringstream t(read_file("SleeperForce.txt"));
+  double time, load, lo = 1e9, hi = -1e9;
+  int records = 0;
+  while (t >> time >> load) {
+    ++records;
+    lo = std::min(lo, load);
+    hi = std::max(hi, load);
+  }
+  EXPECT_EQ(records, 6001);
+  EXPECT_NEAR(lo, 1000.0, 1.0);
+  EXPECT_NEAR(hi, 15000.0, 1.0);
+}
+
+}  // namespace
