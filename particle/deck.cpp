@@ -123,8 +123,10 @@ void read_deck_records(model& m) {
   r.read({p.search_factor});                                          // 39
   r.read({p.temp});                                                   // 40
   r.read({w.Nwall, w.NP3});                                           // 41
-  if (w.Nwall < 6)
-    reject_deck(m, r.record, "Nwall", std::to_string(w.Nwall), "the track box has at least 6 walls");
+  // The load control moves the platen (walls 8 to 10) and the top wall 11.
+  if (w.Nwall < 11)
+    reject_deck(m, r.record, "Nwall", std::to_string(w.Nwall),
+                "the track box needs at least 11 walls (the load control moves walls 8 to 11)");
   if (w.NP3 < 6)
     reject_deck(m, r.record, "NP3", std::to_string(w.NP3),
                 "the track box is built from at least 6 wall points");

@@ -57,7 +57,7 @@ std::vector<std::string> base_deck() {
       "10 20 6",                 // 38 mxnb, maxnb_w, maxnb_Wp
       "2.0",                     // 39 search_factor
       "1.25",                    // 40 temp
-      "6 6",                     // 41 Nwall, NP3
+      "13 6",                    // 41 Nwall, NP3
       "0.3 0.6 0.4",             // 42 box
       "0.05 0.0",                // 43 box_dx, box_dy
       "5.0",                     // 44 load_frequency
@@ -384,7 +384,7 @@ TEST(ParticleDeck, DecksOutsideTheLimitsAreRejected) {
       {10, "-2", "icont = -2", 10},        {56, "3", "Cmode = 3", 56},
       {56, "0", "Cmode = 0", 56},          {35, "0.0 1.0", "eps = 0", 35},
       {35, "-0.5 1.0", "eps = -0.5", 35},  {41, "5 6", "Nwall = 5", 41},
-      {41, "6 4", "NP3 = 4", 41},
+      {41, "10 6", "Nwall = 10", 41},      {41, "13 4", "NP3 = 4", 41},
   };
   for (const bad_case& k : cases) {
     SCOPED_TRACE(k.shown);

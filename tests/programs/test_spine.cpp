@@ -1,5 +1,5 @@
 // The trackbox program from start-up to the end of its time loop, run as a
-// program in a scratch directory on a one-beam frame.
+// program in a scratch directory on the bed and frame of the small example.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,23 +22,24 @@ std::string particle_deck(const std::string& stage_time, const std::string& nwal
          "'restart.dat'\n'listing.txt'\n'x'\n'x'\n'anim.dat'\n'chain.dat'\n"
          "'x'\n'x'\n'x'\n'x'\n'x'\n"
          "0 0\n1.0 2.0\n0.0\n1000.0 0.0\n0.0 0.0\n2.0 0.0\n3.0 0.0\n1000.0 2000.0\n"
-         "1.0e6 2.0e6 0.3\n0.5\n0.5 1.0\n0.2\n0.1 0.5 0.5\n10 20 6\n2.0\n1.25\n" +
+         "1.0e6 2.0e6 0.3\n0.5\n0.5 1.0\n0.2\n0.1 0.5 0.5\n40 200 8\n2.0\n1.25\n" +
          nwall +
          "\n0.3 0.6 0.4\n0.05 0.0\n5.0\n99.0\n0.0 0.0 0.0\n0.3 0.8\n0.4 0.7\n1.0 1.0\n"
          "0.0 0.0 -9.8\n1.0 0\n100.0\n5000.0 1000.0\n0\n0.0 0.0\n1\n1\n0.001\n";
 }
 
-// One steel beam from (0,0,0) to (1,0,0), node 1 held.
-const char* const frame_deck =
-    "frame deck of one beam\nONE BEAM\ncounts\n2 1 1 3 2 6 1\nsupports loads constraints\n"
-    "6 0 0\nnodes\n1 0.0 0.0 0.0\n2 1.0 0.0 0.0\n3 0.0 1.0 0.0\nelements\n"
-    "1 1 2 3 1.0 0.01 1e-5 1e-5 1e-5 0.0 0.0\nsupports\n1 0.0\n2 0.0\n3 0.0\n4 0.0\n5 0.0\n"
-    "6 0.0\nloads\nmaterials\n1 2.1e11 8.1e10\n";
+// The bed, frame and load table of the small example case.
+void copy_example_files(const std::string& dir, bool with_frame) {
+  const std::string small = std::string(TRACK_SOURCE_DIR) + "/examples/small/";
+  for (const char* name : {"clump.dat", "SleeperForce.txt"})
+    write_file(dir + "/" + name, read_file(small + name));
+  if (with_frame) write_file(dir + "/TRAVLOK.INP", read_file(small + "TRAVLOK.INP"));
+}
 
 std::string run_dir(const std::string& name, const std::string& deck, bool with_frame = true) {
   const std::string dir = scratch_dir(name);
   write_file(dir + "/Vorlandeck.inp", deck);
-  if (with_frame) write_file(dir + "/TRAVLOK.INP", frame_deck);
+  copy_example_files(dir, with_frame);
   return dir;
 }
 
@@ -53,7 +54,7 @@ std::size_t find_line(const std::vector<std::string>& lines, const std::string& 
 }  // namespace
 
 TEST(TrackboxSpine, RunsFromBannerThroughTheTimeLoop) {
-  const std::string dir = run_dir("spine_run", particle_deck("0.0005", "6 6"));
+  const std::string dir = run_dir("spine_run", particle_deck("0.0005", "13 6"));
   const run_result r = run_program(TRACKBOX_EXE, dir);
   ASSERT_EQ(r.status, 0) << r.out;
   const auto lines = split_lines(r.out);
@@ -88,25 +89,27 @@ TEST(TrackboxSpine, RunsFromBannerThroughTheTimeLoop) {
                            "FORCE_5.DAT", "coordlocl.dat", "shearforce.dat", "listing.txt",
                            "anim.dat", "Wall_Animation_3D.dat", "Disp_Min.dat"})
     EXPECT_TRUE(file_exists(dir + "/" + name)) << name;
-  EXPECT_EQ(read_file(dir + "/Coord_OL.dat"), "    it     x(mm)    MeanOL (mm)   MeanCN \n");
+  // The column header, then the banner of the stable phase at step 1.
+  EXPECT_EQ(read_file(dir + "/Coord_OL.dat"), "    it     x(mm)    MeanOL (mm)   MeanCN \n \tSTABLE:\n");
   EXPECT_NE(read_file(dir + "/listing.txt").find("nstep =      12"), std::string::npos);
 }
 
 // A zero stage length and no load cycles leave nstep = 0: no step runs, and
 // the program still ends normally with its files open and written.
 TEST(TrackboxSpine, NoStepRunsWhenTheStepCountIsZero) {
-  const std::string dir = run_dir("spine_nstep0", particle_deck("0.0", "6 6"));
+  const std::string dir = run_dir("spine_nstep0", particle_deck("0.0", "13 6"));
   const run_result r = run_program(TRACKBOX_EXE, dir);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("ITIMEfem"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("     NGrowth:       0          NLoad:    3562          NShear:       0"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(read_file(dir + "/chain.dat"), " 3DF:\n");
+  // The first snapshots are written before the time loop.
+  EXPECT_EQ(read_file(dir + "/chain.dat").rfind(" 3DF:\n            0", 0), 0u);
 }
 
 TEST(TrackboxSpine, MissingFrameDeckEndsTheRunAtItsOpening) {
-  const std::string dir = run_dir("spine_no_frame", particle_deck("0.0005", "6 6"), false);
+  const std::string dir = run_dir("spine_no_frame", particle_deck("0.0005", "13 6"), false);
   const run_result r = run_program(TRACKBOX_EXE, dir);
   EXPECT_EQ(r.status, 29) << r.out;
   EXPECT_NE(r.out.find("file not found, unit 10, file TRAVLOK.INP"), std::string::npos) << r.out;
