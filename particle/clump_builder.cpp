@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,9 +63,12 @@ struct cell_box {
   double centre_z(std::int64_t l) const { return zmin + (static_cast<double>(l) - 0.5) * h; }
 };
 
+// Cells per axis; a count beyond any storage (a member far smaller than the
+// clump) is reported as -1.
 std::int64_t cells_along(double lo, double hi, double h) {
   const double n = (hi - lo) / h + 1;
   if (!(n >= 1)) return 0;
+  if (!(n < 0x1p40)) return -1;
   return static_cast<std::int64_t>(n);
 }
 
@@ -180,53 +185,10 @@ void rotation_from_quaternion(clump_state& c, std::int32_t icl) {
   c.clump_rot(icl, 3, 2) = 2.0 * (q2 * q3 - q0 * q1);
 }
 
-}  // namespace
-
-void clump_mass_properties(model& m, std::int32_t icl) {
-  clump_state& c = m.clumps;
-  const sphere_state& s = m.spheres;
-  const std::int32_t n = c.clump_nmember(icl);
-  c.clump_mass(icl) = 0.0;
-  c.clump_x(icl) = 0.0;
-  c.clump_y(icl) = 0.0;
-  c.clump_z(icl) = 0.0;
-  c.clump_inertia_1(icl) = 0.0;
-  c.clump_inertia_2(icl) = 0.0;
-  c.clump_inertia_3(icl) = 0.0;
-  if (n < 1) return;
-
-  // The clump's box and its smallest member.
-  std::vector<member> mem;
-  mem.reserve(static_cast<std::size_t>(n));
-  double xmin = 1e10f, ymin = 1e10f, zmin = 1e10f;
-  double xmax = -1e10f, ymax = -1e10f, zmax = -1e10f;
-  double dmin = 0.0;
-  for (std::int32_t j = 1; j <= n; ++j) {
-    const std::int32_t k = c.clump_member(icl, j);
-    const double x = s.sphere_x(k), y = s.sphere_y(k), z = s.sphere_z(k), D = s.sphere_d(k);
-    xmin = std::min(xmin, x - D / 2);
-    ymin = std::min(ymin, y - D / 2);
-    zmin = std::min(zmin, z - D / 2);
-    xmax = std::max(xmax, x + D / 2);
-    ymax = std::max(ymax, y + D / 2);
-    zmax = std::max(zmax, z + D / 2);
-    dmin = j == 1 ? D : std::min(dmin, D);
-    mem.push_back({x, y, z, D / 2});
-  }
-
-  // Cells of edge Dmin / 20, each of mass rho h^3, visited with x outermost
-  // and z innermost; both passes sum in that order.
-  cell_box box;
-  box.xmin = xmin;
-  box.ymin = ymin;
-  box.zmin = zmin;
-  box.h = dmin / 20;
-  box.nx = cells_along(xmin, xmax, box.h);
-  box.ny = cells_along(ymin, ymax, box.h);
-  box.nz = cells_along(zmin, zmax, box.h);
-  const double rho = m.params.rho;
-  const double dm = rho * (box.h * box.h * box.h);
-
+// Both passes over the cells of one clump, x outermost and z innermost, in
+// the order of summation of the cell-by-cell integration.
+void integrate_cells(clump_state& c, std::int32_t icl, const std::vector<member>& mem, const cell_box& box,
+                     std::int64_t rows, double dm) {
   row_scanner scan(mem, box);
   const std::vector<double>& zc = scan.z_centres();
   std::vector<double> dm_z(static_cast<std::size_t>(box.nz) + 1);
@@ -236,7 +198,7 @@ void clump_mass_properties(model& m, std::int32_t icl) {
   // the second pass, which visits the same cells.
   std::vector<cell_run> runs;
   std::vector<std::size_t> row_end;  // runs of row (i, j) end at row_end[(i-1) ny + j]
-  row_end.reserve(static_cast<std::size_t>(box.nx * box.ny) + 1);
+  row_end.reserve(static_cast<std::size_t>(rows) + 1);
   row_end.push_back(0);
   double mass = 0.0, sx = 0.0, sy = 0.0, sz = 0.0;
   for (std::int64_t i = 1; i <= box.nx; ++i) {
@@ -295,6 +257,64 @@ void clump_mass_properties(model& m, std::int32_t icl) {
   c.clump_inertia_1(icl) = i1;
   c.clump_inertia_2(icl) = i2;
   c.clump_inertia_3(icl) = i3;
+}
+
+}  // namespace
+
+void clump_mass_properties(model& m, std::int32_t icl) {
+  clump_state& c = m.clumps;
+  const sphere_state& s = m.spheres;
+  const std::int32_t n = c.clump_nmember(icl);
+  c.clump_mass(icl) = 0.0;
+  c.clump_x(icl) = 0.0;
+  c.clump_y(icl) = 0.0;
+  c.clump_z(icl) = 0.0;
+  c.clump_inertia_1(icl) = 0.0;
+  c.clump_inertia_2(icl) = 0.0;
+  c.clump_inertia_3(icl) = 0.0;
+  if (n < 1) return;
+
+  // The clump's box and its smallest member.
+  std::vector<member> mem;
+  mem.reserve(static_cast<std::size_t>(n));
+  double xmin = 1e10f, ymin = 1e10f, zmin = 1e10f;
+  double xmax = -1e10f, ymax = -1e10f, zmax = -1e10f;
+  double dmin = 0.0;
+  for (std::int32_t j = 1; j <= n; ++j) {
+    const std::int32_t k = c.clump_member(icl, j);
+    const double x = s.sphere_x(k), y = s.sphere_y(k), z = s.sphere_z(k), D = s.sphere_d(k);
+    xmin = std::min(xmin, x - D / 2);
+    ymin = std::min(ymin, y - D / 2);
+    zmin = std::min(zmin, z - D / 2);
+    xmax = std::max(xmax, x + D / 2);
+    ymax = std::max(ymax, y + D / 2);
+    zmax = std::max(zmax, z + D / 2);
+    dmin = j == 1 ? D : std::min(dmin, D);
+    mem.push_back({x, y, z, D / 2});
+  }
+
+  // Cells of edge Dmin / 20, each of mass rho h^3, visited with x outermost
+  // and z innermost; both passes sum in that order.
+  cell_box box;
+  box.xmin = xmin;
+  box.ymin = ymin;
+  box.zmin = zmin;
+  box.h = dmin / 20;
+  box.nx = cells_along(xmin, xmax, box.h);
+  box.ny = cells_along(ymin, ymax, box.h);
+  box.nz = cells_along(zmin, zmax, box.h);
+  std::int64_t rows = 0;
+  if (box.nx < 0 || box.ny < 0 || box.nz < 0 || __builtin_mul_overflow(box.nx, box.ny, &rows))
+    platform::fatal_error(m.io, 41);
+  const double rho = m.params.rho;
+  const double dm = rho * (box.h * box.h * box.h);
+  try {
+    integrate_cells(c, icl, mem, box, rows, dm);
+  } catch (const std::bad_alloc&) {
+    platform::fatal_error(m.io, 41);
+  } catch (const std::length_error&) {
+    platform::fatal_error(m.io, 41);
+  }
 }
 
 void clump_identity_orientation(model& m, std::int32_t icl) {

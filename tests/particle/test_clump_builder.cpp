@@ -441,6 +441,8 @@ TEST(FreshStart, RefusesTemplatesOutsideTheStorage) {
       {"beyond 52000", {}, 51300.0, 2, {"clump.dat", "block 701", "52001", "52000"}},
       {"negative offset", {}, -5.0, 2, {"Vorlandeck.inp", "record 26", "-5"}},
       {"short file", {{747, ""}}, 0.0, 24, {"clump.dat"}},
+      // Cells of a millionth of a micrometre over a centimetre: no storage holds them.
+      {"cells beyond the storage", {{2, "2\n1 0.1 0.1 0.1 0.01\n2 0.1 0.1 0.1 1e-12\n"}}, 0.0, 41, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
