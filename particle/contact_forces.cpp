@@ -12,8 +12,7 @@
 namespace {
 
 // Spheres up to the first numbering offset are of the first material, the
-// rest of the second; rewritten at every call, since a restart leaves the
-// offset at 0.
+// rest of the second.
 void set_sphere_moduli(model& m) {
   sphere_state& s = m.spheres;
   const std::int32_t offset = m.params.sphere_offset_a;
@@ -200,8 +199,8 @@ void sphere_sphere_forces(model& m) {
     l.pair_us_z(a) = h.us_z;
   }
 
-  // The linear model leaves its damping ratios where the beam contacts and
-  // the parameter echo find them.
+  // The linear model leaves its damping ratios in the run parameters, where
+  // the beam contacts read them.
   if (Cmode == 1 && any_contact) {
     p.zn = zn;
     p.zs = zs;

@@ -13,8 +13,8 @@
 // it reports the tangential speed. The reach test of the beam is the caller's
 // contact test.
 //
-// Every formula keeps its order of operations: results are compared to the
-// last bit with an established reference.
+// Every formula keeps its order of operations and its single-precision
+// literals: results are compared to the last printed digit.
 #pragma once
 
 #include <algorithm>
