@@ -340,12 +340,12 @@ TEST(ParticleDeck, FreeFormatRecordRules) {
 // Walls other than 1 and 6 start without friction and restitution; every
 // wall is at rest; six wall points span the box from the origin of deck 46.
 TEST(ParticleDeck, WallsAndWallPoints) {
-  deck_case c("deck_walls", with(base_deck(), 41, "8 8"));
+  deck_case c("deck_walls", with(base_deck(), 41, "12 8"));
   c.read();
   const wall_set& w = c.m().walls;
-  ASSERT_EQ(w.wall_mu.size(), 8);
+  ASSERT_EQ(w.wall_mu.size(), 12);
   ASSERT_EQ(w.xpoint.size(), 8);
-  for (int i = 1; i <= 8; ++i) {
+  for (int i = 1; i <= 12; ++i) {
     EXPECT_EQ(w.wall_mu(i), i == 1 ? 0.3 : i == 6 ? 0.4 : 0.0) << i;
     EXPECT_EQ(w.wall_eps(i), i == 1 ? 0.8 : i == 6 ? 0.7 : 0.0) << i;
     EXPECT_EQ(w.wall_vx(i), 0.0);
