@@ -16,14 +16,6 @@ namespace {
 constexpr int frame_deck_unit = 10;
 constexpr int coord_ol_unit = 18;
 
-// Step counts handed to every particle step: the growing phase (always
-// empty), the three preparatory stages together, one load cycle.
-struct phase_lengths {
-  std::int32_t NGrowth = 0;
-  std::int32_t NShear = 0;
-  std::int32_t NLoad = 0;
-};
-
 void print_banner(model& m) {
   platform::write_free(m.io, platform::console, {"********    PROGRAM TRAVLOK      ********"});
   platform::write_free(m.io, platform::console, {"*      3-D   FRAME ANALYSIS BY FEM      *"});
@@ -120,27 +112,21 @@ void print_column_headers(model& m, const phase_lengths& ph) {
   platform::write_fixed(m.io, coord_ol_unit, "(\"    it     x(mm)    MeanOL (mm)   MeanCN \")", {});
 }
 
-// One pass per particle time step up to the step count at loop entry.
-void run_time_loop(model& m, const phase_lengths& ph) {
-  const std::int32_t last_step = m.steps.nstep;
-  const std::int32_t T0 = ph.NShear + ph.NGrowth;
-  for (m.steps.ITIMEfem = 1; m.steps.ITIMEfem <= last_step; ++m.steps.ITIMEfem) {
-    platform::write_fixed(m.io, platform::console, "(A,2I8)",
-                          {"ITIMEfem", m.steps.ITIMEfem, m.steps.nstep});
-    dem_step(m, ph.NShear, ph.NGrowth, ph.NLoad);
-    // The frame sees only the contact loads of the step just finished.
-    m.frame.load_vector.fill(0.0);
-    frame_step(m);
-    element_end_forces(m);
-    if (hundred_step_block_due(m, T0)) write_hundred_step_block(m);
-    if (window_block_due(m, T0)) write_window_block(m);
-  }
-}
-
 }  // namespace
 
-int trackbox_main(model& m) {
-  platform::call_scope scope(m.io, "trackbox_main");
+void trackbox_step(model& m, const phase_lengths& ph) {
+  platform::write_fixed(m.io, platform::console, "(A,2I8)", {"ITIMEfem", m.steps.ITIMEfem, m.steps.nstep});
+  dem_step(m, ph.NShear, ph.NGrowth, ph.NLoad);
+  // The frame sees only the contact loads of the step just finished.
+  m.frame.load_vector.fill(0.0);
+  frame_step(m);
+  element_end_forces(m);
+  const std::int32_t T0 = ph.NShear + ph.NGrowth;
+  if (hundred_step_block_due(m, T0)) write_hundred_step_block(m);
+  if (window_block_due(m, T0)) write_window_block(m);
+}
+
+phase_lengths trackbox_setup(model& m) {
   print_banner(m);
   const std::string deck_name = frame_deck_name(m);
   open_frame_result_files(m);
@@ -160,7 +146,15 @@ int trackbox_main(model& m) {
   set_beam_radius(m);
   read_load_table(m);
   alloc_recorded_wall_arrays(m);
-  run_time_loop(m, ph);
+  return ph;
+}
+
+int trackbox_main(model& m) {
+  platform::call_scope scope(m.io, "trackbox_main");
+  const phase_lengths ph = trackbox_setup(m);
+  // The step count is fixed at loop entry.
+  const std::int32_t last_step = m.steps.nstep;
+  for (m.steps.ITIMEfem = 1; m.steps.ITIMEfem <= last_step; ++m.steps.ITIMEfem) trackbox_step(m, ph);
   platform::end_run(m.io);
   return 0;
 }
