@@ -171,20 +171,6 @@ class row_scanner {
   std::vector<cell_run> runs_;
 };
 
-// The rotation matrix (world to body components) of the clump's quaternion.
-void rotation_from_quaternion(clump_state& c, std::int32_t icl) {
-  const double q0 = c.clump_q0(icl), q1 = c.clump_q1(icl), q2 = c.clump_q2(icl), q3 = c.clump_q3(icl);
-  c.clump_rot(icl, 1, 1) = q0 * q0 + q1 * q1 - q2 * q2 - q3 * q3;
-  c.clump_rot(icl, 2, 2) = q0 * q0 - q1 * q1 + q2 * q2 - q3 * q3;
-  c.clump_rot(icl, 3, 3) = q0 * q0 - q1 * q1 - q2 * q2 + q3 * q3;
-  c.clump_rot(icl, 1, 2) = 2.0 * (q1 * q2 + q0 * q3);
-  c.clump_rot(icl, 1, 3) = 2.0 * (q1 * q3 - q0 * q2);
-  c.clump_rot(icl, 2, 1) = 2.0 * (q1 * q2 - q0 * q3);
-  c.clump_rot(icl, 2, 3) = 2.0 * (q2 * q3 + q0 * q1);
-  c.clump_rot(icl, 3, 1) = 2.0 * (q1 * q3 + q0 * q2);
-  c.clump_rot(icl, 3, 2) = 2.0 * (q2 * q3 - q0 * q1);
-}
-
 // Both passes over the cells of one clump, x outermost and z innermost, in
 // the order of summation of the cell-by-cell integration.
 void integrate_cells(clump_state& c, std::int32_t icl, const std::vector<member>& mem, const cell_box& box,
@@ -317,13 +303,27 @@ void clump_mass_properties(model& m, std::int32_t icl) {
   }
 }
 
+void clump_rotation_from_quaternion(model& m, std::int32_t icl) {
+  clump_state& c = m.clumps;
+  const double q0 = c.clump_q0(icl), q1 = c.clump_q1(icl), q2 = c.clump_q2(icl), q3 = c.clump_q3(icl);
+  c.clump_rot(icl, 1, 1) = q0 * q0 + q1 * q1 - q2 * q2 - q3 * q3;
+  c.clump_rot(icl, 2, 2) = q0 * q0 - q1 * q1 + q2 * q2 - q3 * q3;
+  c.clump_rot(icl, 3, 3) = q0 * q0 - q1 * q1 - q2 * q2 + q3 * q3;
+  c.clump_rot(icl, 1, 2) = 2.0 * (q1 * q2 + q0 * q3);
+  c.clump_rot(icl, 1, 3) = 2.0 * (q1 * q3 - q0 * q2);
+  c.clump_rot(icl, 2, 1) = 2.0 * (q1 * q2 - q0 * q3);
+  c.clump_rot(icl, 2, 3) = 2.0 * (q2 * q3 + q0 * q1);
+  c.clump_rot(icl, 3, 1) = 2.0 * (q1 * q3 + q0 * q2);
+  c.clump_rot(icl, 3, 2) = 2.0 * (q2 * q3 - q0 * q1);
+}
+
 void clump_identity_orientation(model& m, std::int32_t icl) {
   clump_state& c = m.clumps;
   c.clump_q0(icl) = 1.0;
   c.clump_q1(icl) = 0.0;
   c.clump_q2(icl) = 0.0;
   c.clump_q3(icl) = 0.0;
-  rotation_from_quaternion(c, icl);
+  clump_rotation_from_quaternion(m, icl);
   const double wx = c.clump_wx(icl), wy = c.clump_wy(icl), wz = c.clump_wz(icl);
   c.clump_wb_1(icl) = c.clump_rot(icl, 1, 1) * wx + c.clump_rot(icl, 1, 2) * wy + c.clump_rot(icl, 1, 3) * wz;
   c.clump_wb_2(icl) = c.clump_rot(icl, 2, 1) * wx + c.clump_rot(icl, 2, 2) * wy + c.clump_rot(icl, 2, 3) * wz;

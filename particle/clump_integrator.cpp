@@ -149,23 +149,12 @@ void integrate_clumps(model& m) {
     c.clump_q3(icl) = n3;
 
     // World-to-body rotation from the unit quaternion.
-    double r[3][3];
-    r[0][0] = n0 * n0 + n1 * n1 - n2 * n2 - n3 * n3;
-    r[1][1] = n0 * n0 - n1 * n1 + n2 * n2 - n3 * n3;
-    r[2][2] = n0 * n0 - n1 * n1 - n2 * n2 + n3 * n3;
-    r[0][1] = 2.0 * (n1 * n2 + n0 * n3);
-    r[0][2] = 2.0 * (n1 * n3 - n0 * n2);
-    r[1][0] = 2.0 * (n1 * n2 - n0 * n3);
-    r[1][2] = 2.0 * (n2 * n3 + n0 * n1);
-    r[2][0] = 2.0 * (n1 * n3 + n0 * n2);
-    r[2][1] = 2.0 * (n2 * n3 - n0 * n1);
-    for (int i = 1; i <= 3; ++i)
-      for (int j = 1; j <= 3; ++j) c.clump_rot(icl, i, j) = r[i - 1][j - 1];
+    clump_rotation_from_quaternion(m, icl);
 
     // Body rates back into world axes (transpose).
-    const double wx = r[0][0] * w1 + r[1][0] * w2 + r[2][0] * w3;
-    const double wy = r[0][1] * w1 + r[1][1] * w2 + r[2][1] * w3;
-    const double wz = r[0][2] * w1 + r[1][2] * w2 + r[2][2] * w3;
+    const double wx = c.clump_rot(icl, 1, 1) * w1 + c.clump_rot(icl, 2, 1) * w2 + c.clump_rot(icl, 3, 1) * w3;
+    const double wy = c.clump_rot(icl, 1, 2) * w1 + c.clump_rot(icl, 2, 2) * w2 + c.clump_rot(icl, 3, 2) * w3;
+    const double wz = c.clump_rot(icl, 1, 3) * w1 + c.clump_rot(icl, 2, 3) * w2 + c.clump_rot(icl, 3, 3) * w3;
     c.clump_wx(icl) = wx;
     c.clump_wy(icl) = wy;
     c.clump_wz(icl) = wz;

@@ -36,6 +36,8 @@ void read_restart_state(model& m);
 // the cell-grid box widened to hold every member sphere of every clump.
 void clump_mass_properties(model& m, std::int32_t icl);
 void clump_identity_orientation(model& m, std::int32_t icl);
+// World-to-body rotation matrix of clump icl from its unit quaternion.
+void clump_rotation_from_quaternion(model& m, std::int32_t icl);
 void widen_cell_grid_box(model& m);
 
 // Neighbour lists, rebuilt with their contact history.
