@@ -229,6 +229,25 @@ TEST(ClumpIntegration, IrregularClumpsMatchThePlainIntegrationBitForBit) {
   }
 }
 
+// Centres on a lattice of 2.5 mm and members of 20 mm beside smaller ones: many
+// cell centres lie at the same distances from several members, and the ends of
+// the runs along z meet rounding ties.
+TEST(ClumpIntegration, LatticeAlignedClumpsMatchThePlainIntegrationBitForBit) {
+  for (const std::uint64_t seed : {3u, 17u, 29u, 41u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    lcg r{seed * 977};
+    const int n = 2 + static_cast<int>(r.next() * 10);
+    std::vector<ball> mem;
+    for (int k = 0; k < n; ++k) {
+      const double d = r.next() < 0.5 ? 0.02 : 0.005 + 0.02 * r.next();
+      auto snap = [&](double v) { return std::round(v / 0.0025) * 0.0025; };
+      mem.push_back({snap(0.1 + 0.03 * (r.next() - 0.5)), snap(1.3 + 0.03 * (r.next() - 0.5)),
+                     snap(0.2 + 0.03 * (r.next() - 0.5)), d});
+    }
+    expect_identical(integrate(mem, 2650.0), reference_integration(mem, 2650.0));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // build_clumps and fresh_start_setup on a clump.dat in a scratch directory.
 
