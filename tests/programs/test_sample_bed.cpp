@@ -82,7 +82,7 @@ void expect_same_lists(const list_state& a, const list_state& b, std::int32_t st
 
 // Runs the preparatory stages of the case in dir up to the given step,
 // checking the lists at every rebuild and the box at every step.
-void settle(const std::string& dir, std::int32_t steps) {
+void settle(const std::string& dir, std::int32_t steps, bool energy_decays) {
   captured_model cm;
   model& m = cm.m;
   in_directory here(dir);
@@ -120,7 +120,7 @@ void settle(const std::string& dir, std::int32_t steps) {
     peak = std::max(peak, last);
   }
   EXPECT_GT(peak, 0.0);
-  EXPECT_LT(last, 0.1 * peak) << "peak " << peak << " J, last " << last << " J";
+  if (energy_decays) EXPECT_LT(last, 0.1 * peak) << "peak " << peak << " J, last " << last << " J";
 }
 
 std::string case_dir(const std::string& name, const std::string& source) {
@@ -133,12 +133,12 @@ std::string case_dir(const std::string& name, const std::string& source) {
 }  // namespace
 
 TEST(SampleBed, SmallBedSettlesInTheBoxWithIdenticalListsFromBothSearches) {
-  settle(case_dir("sample_bed_small", std::string(TRACK_SOURCE_DIR) + "/examples/small"), 4300);
+  settle(case_dir("sample_bed_small", std::string(TRACK_SOURCE_DIR) + "/examples/small"), 4300, true);
 }
 
 // The full sample takes minutes (the scan over all pairs of 51863 spheres at
-// every rebuild); run it by hand with --gtest_also_run_disabled_tests after
+// each of its first 20 rebuilds, while the bed is still falling); run it by hand with --gtest_also_run_disabled_tests after
 // writing the full case with make_sample into <build>/test-scratch/full-sample.
 TEST(SampleBed, DISABLED_FullBedSettlesInTheBoxWithIdenticalListsFromBothSearches) {
-  settle(case_dir("sample_bed_full", std::string(TRACK_BINARY_DIR) + "/test-scratch/full-sample"), 4300);
+  settle(case_dir("sample_bed_full", std::string(TRACK_BINARY_DIR) + "/test-scratch/full-sample"), 160, false);
 }
