@@ -120,7 +120,9 @@ void settle(const std::string& dir, std::int32_t steps, bool energy_decays) {
     peak = std::max(peak, last);
   }
   EXPECT_GT(peak, 0.0);
-  if (energy_decays) EXPECT_LT(last, 0.1 * peak) << "peak " << peak << " J, last " << last << " J";
+  if (energy_decays) {
+    EXPECT_LT(last, 0.1 * peak) << "peak " << peak << " J, last " << last << " J";
+  }
 }
 
 std::string case_dir(const std::string& name, const std::string& source) {
