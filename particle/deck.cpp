@@ -83,6 +83,9 @@ void read_deck_records(model& m) {
     reject_deck(m, r.record, "n_print_records", "0", "the print interval is nstep / n_print_records");
   r.read({unused_i});                               // 8
   r.read({p.isearch});                              // 9
+  if (p.isearch < 1)
+    reject_deck(m, r.record, "isearch", std::to_string(p.isearch),
+                "the neighbour lists are rebuilt every isearch steps; it must be at least 1");
   r.read({p.icont});                                // 10
   if (p.icont < 1)
     reject_deck(m, r.record, "icont", std::to_string(p.icont),
@@ -145,6 +148,9 @@ void read_deck_records(model& m) {
   r.read({p.gravity_x, p.gravity_y, p.gravity_z});                    // 50
   r.read({p.length_divisor, unused_i});                               // 51
   r.read({w.platen_mass});                                            // 52
+  if (w.platen_mass == 0.0)
+    reject_deck(m, r.record, "platen_mass", "0",
+                "the top wall and the platen move as bodies of this mass (kg); it cannot be 0");
   r.read({w.load_max, w.load_min});                                   // 53
   r.read({s.ncyc});                                                   // 54
   r.read({unused_r, unused_r});                                       // 55
@@ -200,6 +206,10 @@ void derive_step_counts(model& m) {
   run_parameters& p = m.params;
   step_control& s = m.steps;
   s.cycle_steps = trunc32(0.36f / p.dtdem);
+  // The load waveforms and the loading records divide by the steps of a cycle.
+  if (s.cycle_steps < 1)
+    platform::reject_input(m.io, std::string(deck_name) + ": the time step dtdem = " + show(p.dtdem) +
+                                     " s derived from the deck gives no whole step in the load cycle of 0.36 s");
   s.stable_third_steps = trunc32(p.stage_time / p.dtdem);
   s.nstep = sum32(platform::product32(s.ncyc, s.cycle_steps),
                   platform::product32(3, s.stable_third_steps));

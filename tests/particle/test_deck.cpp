@@ -385,6 +385,8 @@ TEST(ParticleDeck, DecksOutsideTheLimitsAreRejected) {
       {56, "0", "Cmode = 0", 56},          {35, "0.0 1.0", "eps = 0", 35},
       {35, "-0.5 1.0", "eps = -0.5", 35},  {41, "5 6", "Nwall = 5", 41},
       {41, "10 6", "Nwall = 10", 41},      {41, "13 4", "NP3 = 4", 41},
+      {9, "0", "isearch = 0", 9},          {9, "-4", "isearch = -4", 9},
+      {52, "0.0", "platen_mass = 0", 52},
   };
   for (const bad_case& k : cases) {
     SCOPED_TRACE(k.shown);
@@ -400,6 +402,32 @@ TEST(ParticleDeck, DecksOutsideTheLimitsAreRejected) {
       EXPECT_NE(out.find(k.shown), std::string::npos) << out;
       EXPECT_EQ(c.m().params.dtdem, 0.0);
       EXPECT_EQ(c.m().walls.xpoint.size(), 0);
+    }
+  }
+}
+
+// A time step longer than the load cycle of 0.36 s leaves no step in a cycle.
+// E = 100 Pa with one step per collision, hand-checked: stifn = pi/2 * 100 *
+// 0.0430163 = 6.757, Tbc = pi / sqrt(2 * 6.757 / 0.333418) / 0.976514 = 0.5054 s.
+TEST(ParticleDeck, TimeStepBeyondTheLoadCycleIsRejected) {
+  struct dt_case {
+    const char* E;
+    bool accepted;
+  };
+  // E = 200 Pa: Tbc = 0.3574 s, one step in a cycle.
+  for (const dt_case& k : {dt_case{"100.0 2.0e6 0.3", false}, dt_case{"200.0 2.0e6 0.3", true}}) {
+    SCOPED_TRACE(k.E);
+    deck_case c("deck_long_step", with(with(base_deck(), 10, "1"), 33, k.E));
+    try {
+      c.read();
+      EXPECT_TRUE(k.accepted);
+      EXPECT_EQ(c.m().steps.cycle_steps, 1);
+    } catch (const platform::run_ended& e) {
+      EXPECT_FALSE(k.accepted);
+      EXPECT_EQ(e.status, 2);
+      const std::string out = c.cm->console_text();
+      EXPECT_NE(out.find("Vorlandeck.inp"), std::string::npos) << out;
+      EXPECT_NE(out.find("dtdem = 0.505"), std::string::npos) << out;
     }
   }
 }
