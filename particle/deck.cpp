@@ -5,11 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "particle/particle.hpp"
+#include "platform/numeric.hpp"
 
 namespace {
 
@@ -43,13 +43,6 @@ struct deck_reader {
     platform::read_free(m.io, deck_unit, targets);
   }
 };
-
-// Truncation toward zero into a 32-bit integer; out of range (or not a
-// number) gives the integer indefinite value, as the processor's conversion.
-std::int32_t trunc32(double v) {
-  if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
 
 // 32-bit integer sum that wraps as the step counts of the run do.
 std::int32_t sum32(std::int32_t a, std::int32_t b) {
@@ -205,12 +198,12 @@ void hertz_contact_constants(model& m) {
 void derive_step_counts(model& m) {
   run_parameters& p = m.params;
   step_control& s = m.steps;
-  s.cycle_steps = trunc32(0.36f / p.dtdem);
+  s.cycle_steps = platform::trunc32(0.36f / p.dtdem);
   // The load waveforms and the loading records divide by the steps of a cycle.
   if (s.cycle_steps < 1)
     platform::reject_input(m.io, std::string(deck_name) + ": the time step dtdem = " + show(p.dtdem) +
                                      " s derived from the deck gives no whole step in the load cycle of 0.36 s");
-  s.stable_third_steps = trunc32(p.stage_time / p.dtdem);
+  s.stable_third_steps = platform::trunc32(p.stage_time / p.dtdem);
   s.nstep = sum32(platform::product32(s.ncyc, s.cycle_steps),
                   platform::product32(3, s.stable_third_steps));
   p.iprint = s.nstep / p.n_print_records;

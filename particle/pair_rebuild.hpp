@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/arrays.hpp"
+#include "platform/numeric.hpp"
 
 // The arrays of one pair list as the rebuild sees them.
 template <std::size_t H>
@@ -119,18 +120,20 @@ void rebuild_pair_list(const pair_list_ref<H>& list, std::vector<std::int32_t>& 
   }
 }
 
-// Truncation toward zero into a 32-bit integer. Values that do not fit
-// saturate and an undefined value gives 0, so that a point with such a
-// coordinate falls outside any grid instead of wrapping into it.
-inline std::int32_t trunc32(double v) {
+// Truncation toward zero into a 32-bit integer for cell indices and search
+// margins. Unlike the processor's conversion (the integer indefinite value),
+// values that do not fit saturate and an undefined value gives 0, so that a
+// point with such a coordinate stays on its own side of the grid instead of
+// wrapping into it, and a huge margin still spans the grid.
+inline std::int32_t saturating_trunc32(double v) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483647.0) return 2147483647;
   if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<std::int32_t>(v);
+  return platform::trunc32(v);
 }
 
 // Cell index of a coordinate on one axis: trunc((x - lower) / edge) + 1. A
 // point less than one edge below the lower corner still gets index 1.
 inline std::int32_t grid_cell_index(double x, double lower, double edge) {
-  return trunc32(std::trunc((x - lower) / edge) + 1.0);
+  return saturating_trunc32(std::trunc((x - lower) / edge) + 1.0);
 }

@@ -3,11 +3,11 @@
 // out-of-memory error; nothing here checks the counts themselves.
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <new>
 #include <stdexcept>
 
 #include "particle/particle.hpp"
+#include "platform/numeric.hpp"
 
 namespace {
 
@@ -31,14 +31,6 @@ void guarded(model& m, Body body) {
 template <class T, class... V>
 void make_all(index_t n, const T& value, V&... arrays) {
   (arrays.create(n, value), ...);
-}
-
-// Truncation toward zero into a 32-bit integer; a value outside the 32-bit
-// range (or not a number) gives the integer indefinite value, as the
-// processor's conversion does.
-std::int32_t trunc32(double v) {
-  if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
 }
 
 std::int32_t plus_one(std::int32_t v) {
@@ -161,9 +153,9 @@ void alloc_cell_grid(model& m) {
   cell_grid& g = m.grid;
   // The grid top is fixed whatever the clump builder found.
   g.grid_z1 = 1.1f;
-  g.grid_nx = plus_one(trunc32((g.grid_x1 - g.grid_x0) / g.cell_size));
-  g.grid_ny = plus_one(trunc32((g.grid_y1 - g.grid_y0) / g.cell_size));
-  g.grid_nz = plus_one(trunc32((1.1f - g.grid_z0) / g.cell_size));
+  g.grid_nx = plus_one(platform::trunc32((g.grid_x1 - g.grid_x0) / g.cell_size));
+  g.grid_ny = plus_one(platform::trunc32((g.grid_y1 - g.grid_y0) / g.cell_size));
+  g.grid_nz = plus_one(platform::trunc32((1.1f - g.grid_z0) / g.cell_size));
   const index_t nx = platform::clamp_extent(g.grid_nx);
   const index_t ny = platform::clamp_extent(g.grid_ny);
   const index_t nz = platform::clamp_extent(g.grid_nz);
