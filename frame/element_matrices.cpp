@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frame/frame.hpp"
+#include "platform/numeric.hpp"
 
 namespace {
 
@@ -83,7 +84,7 @@ void rotate_to_global(const platform::arr2<double>& T, platform::arr2<double>& l
 
 double frame_element_stiffness(frame_model& f, std::int32_t e, std::int32_t flag) {
   const double L = element_axes(f, e);
-  const auto mat = static_cast<std::int32_t>(f.elem_material(e));
+  const std::int32_t mat = platform::trunc32(f.elem_material(e));
   const double E = f.material_props(mat, 1);
   const double G = f.material_props(mat, 2);
   const double A = f.elem_section(e, 1);

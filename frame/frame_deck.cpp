@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/frame.hpp"
+#include "platform/numeric.hpp"
 
 namespace {
 
@@ -55,7 +56,7 @@ void check_elements(model& m, const std::vector<char>& node_given, const std::ve
                               " is given by no node record");
       }
     }
-    const auto mat = static_cast<std::int32_t>(f.elem_material(e));
+    const std::int32_t mat = platform::trunc32(f.elem_material(e));
     if (!material_given[static_cast<std::size_t>(mat)]) {
       reject(m, record, "material " + std::to_string(mat) + " is given by no material record");
     }

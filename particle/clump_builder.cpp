@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "particle/particle.hpp"
+#include "platform/numeric.hpp"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::int32_t truncate_offset(model& m, double v, const char* which) {
   if (!(v > -2147483649.0 && v < 2147483648.0))
     platform::reject_input(m.io, std::string("Vorlandeck.inp, record 26: the ") + which + " numbering offset " +
                                      show(v) + " is not a sphere count");
-  return static_cast<std::int32_t>(v);
+  return platform::trunc32(v);
 }
 
 // One member sphere as the integration sees it.

@@ -7,6 +7,7 @@
 
 #include "particle/load_control.hpp"
 #include "particle/particle.hpp"
+#include "platform/numeric.hpp"
 
 namespace {
 
@@ -30,7 +31,7 @@ double target_load(const model& m, std::int32_t g, std::int32_t& table_index) {
   switch (w.load_type) {
     case 1: {
       // Triangle: up from load_min to load_max over half the period and back.
-      const std::int32_t l = static_cast<std::int32_t>(w.load_period / dt);
+      const std::int32_t l = platform::trunc32(w.load_period / dt);
       const std::int32_t r = g % l;
       const float h = 0.5f * static_cast<float>(l);
       const std::int32_t s = static_cast<float>(r) > h ? l - r : r;
@@ -44,9 +45,9 @@ double target_load(const model& m, std::int32_t g, std::int32_t& table_index) {
     case 3: {
       // The table is sampled every 6e-5 s and replayed in every cycle; below
       // the first spacing the line through entries 1 and 2 is extended.
-      const std::int32_t p = static_cast<std::int32_t>(0.36f / dt);
+      const std::int32_t p = platform::trunc32(0.36f / dt);
       const double t = (g % p) * dt;
-      std::int32_t k = static_cast<std::int32_t>(t / table_spacing);
+      std::int32_t k = platform::trunc32(t / table_spacing);
       if (k < 1) k = 1;
       if (k > 6000) k = 6000;
       table_index = k;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "particle/particle.hpp"
+#include "platform/numeric.hpp"
 
 namespace {
 
@@ -157,10 +158,10 @@ void rebuild_clumps(const restart_file& f) {
     if (!(s.sphere_d(i) > 0))
       f.reject("sphere record " + std::to_string(i) + ": diameter " + show(s.sphere_d(i)) +
                ", but a sphere of a clump has a positive diameter");
-    ncl = std::max(ncl, static_cast<std::int32_t>(tag));
+    ncl = std::max(ncl, platform::trunc32(tag));
   }
   std::vector<std::int32_t> members(static_cast<std::size_t>(ncl) + 1, 0);
-  for (std::int32_t i = 1; i <= np; ++i) ++members[static_cast<std::size_t>(s.sphere_tag(i))];
+  for (std::int32_t i = 1; i <= np; ++i) ++members[static_cast<std::size_t>(platform::trunc32(s.sphere_tag(i)))];
   for (std::int32_t icl = 1; icl <= ncl; ++icl) {
     const std::int32_t n = members[static_cast<std::size_t>(icl)];
     if (n == 0) f.reject("tag column: no sphere is tagged " + std::to_string(icl) + ", so clump " +
@@ -175,7 +176,7 @@ void rebuild_clumps(const restart_file& f) {
   alloc_clump_arrays(m);
   c.clump_nmember.create(std::max<platform::index_t>(member_count_entries, ncl), 0);
   for (std::int32_t i = 1; i <= np; ++i) {
-    const std::int32_t icl = static_cast<std::int32_t>(s.sphere_tag(i));
+    const std::int32_t icl = platform::trunc32(s.sphere_tag(i));
     s.sphere_clump(i) = icl;
     c.clump_member(icl, ++c.clump_nmember(icl)) = i;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/io.hpp"
+#include "platform/numeric.hpp"
 
 namespace {
 
@@ -59,7 +60,7 @@ bool hundred_step_block_due(const model& m, std::int32_t T0) {
 }
 
 std::int32_t window_cycle_steps(const model& m) {
-  return static_cast<std::int32_t>(0.36f / m.params.dtdem);
+  return platform::trunc32(0.36f / m.params.dtdem);
 }
 
 bool window_block_due(const model& m, std::int32_t T0) {
