@@ -48,9 +48,12 @@ std::vector<sphere> read_clumps(const std::string& path, int& blocks) {
   return all;
 }
 
+// Each test runs in a process of its own (ctest runs them side by side), so
+// each writes the full case into a directory named after itself.
 const std::string& full_case() {
   static const std::string dir = [] {
-    const std::string d = scratch_dir("make_sample_full");
+    const std::string d = scratch_dir(std::string("make_sample_full_") +
+                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     const std::string cmd = std::string("'") + MAKE_SAMPLE_EXE + "' '" + d + "' > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return d;
