@@ -97,7 +97,6 @@ parsed_layout parse_layout(std::string_view layout) {
     if (close == last) s = s.substr(i + 1, last - i - 1);
   }
 
-  constexpr std::size_t max_depth = 16;
   std::vector<std::size_t> open;
   bool have_top_group = false;
   i = 0;
@@ -121,7 +120,7 @@ parsed_layout parse_layout(std::string_view layout) {
           have_top_group = true;
         }
         open.push_back(p.ops.size());
-        if (open.size() > max_depth) bad_layout(layout, "groups nested too deep");
+        if (open.size() > max_group_depth) bad_layout(layout, "groups nested too deep");
         p.ops.push_back(op);
         continue;
       case ')': {
@@ -452,12 +451,7 @@ void put_item(std::string& out, const parsed_layout& layout, const layout_op& op
 }  // namespace
 
 void append_fixed(std::string& out, const parsed_layout& layout, const std::vector<out_item>& items) {
-  struct frame {
-    std::size_t begin;
-    int left;
-  };
-  std::array<frame, 17> stack;
-  std::size_t depth = 0;
+  group_walk groups;
   std::size_t item = 0;
   const std::size_t n = items.size();
   const std::vector<layout_op>& ops = layout.ops;
@@ -471,23 +465,17 @@ void append_fixed(std::string& out, const parsed_layout& layout, const std::vect
       out.push_back('\n');
       pending = 0;
       pc = layout.revert;
-      depth = 0;
+      groups.depth = 0;
       data_since_revert = false;
       continue;
     }
     const layout_op& op = ops[pc];
     switch (op.kind) {
       case layout_op::group_begin:
-        stack[depth++] = frame{pc, op.rep};
-        ++pc;
+        groups.enter(pc, op.rep);
         break;
       case layout_op::group_end:
-        if (--stack[depth - 1].left > 0) {
-          pc = stack[depth - 1].begin + 1;
-        } else {
-          --depth;
-          ++pc;
-        }
+        groups.leave(pc);
         break;
       case layout_op::newline:
         out.append(static_cast<std::size_t>(op.rep), '\n');

@@ -445,12 +445,7 @@ void read_fixed(io_context& io, int unit, std::string_view layout, const std::ve
   std::string_view line;
   if (!next_record(u, line)) end_of_file(io, unit, u);
   std::string& digits = io.cache->token;
-  struct frame {
-    std::size_t begin;
-    int left;
-  };
-  frame stack[17];
-  std::size_t depth = 0;
+  group_walk groups;
   std::size_t col = 0;
   std::size_t pc = 0;
   std::size_t t = 0;
@@ -462,23 +457,17 @@ void read_fixed(io_context& io, int unit, std::string_view layout, const std::ve
       if (!next_record(u, line)) end_of_file(io, unit, u);
       col = 0;
       pc = L.revert;
-      depth = 0;
+      groups.depth = 0;
       data_since_revert = false;
       continue;
     }
     const layout_op& op = L.ops[pc];
     switch (op.kind) {
       case layout_op::group_begin:
-        stack[depth++] = frame{pc, op.rep};
-        ++pc;
+        groups.enter(pc, op.rep);
         break;
       case layout_op::group_end:
-        if (--stack[depth - 1].left > 0) {
-          pc = stack[depth - 1].begin + 1;
-        } else {
-          --depth;
-          ++pc;
-        }
+        groups.leave(pc);
         break;
       case layout_op::newline:
         for (int r = 0; r < op.rep; ++r)

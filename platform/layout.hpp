@@ -3,6 +3,8 @@
 // Internal to the platform layer.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -42,6 +44,35 @@ struct parsed_layout {
   std::string literals;    // the quoted texts, one after another
   std::size_t revert = 0;  // where the layout starts again when items remain
   bool has_data = false;
+};
+
+// Groups nest at most this deep (the parser refuses deeper ones).
+constexpr std::size_t max_group_depth = 16;
+
+// The open repeat groups of a layout being written or read: the operations of
+// a group run rep times before the walk goes on past the group's end.
+struct group_walk {
+  struct frame {
+    std::size_t begin;
+    int left;
+  };
+  std::array<frame, max_group_depth + 1> stack;
+  std::size_t depth = 0;
+
+  // pc at a group_begin of repeat count rep, or at a group_end: pc moves on
+  // to the next operation to run.
+  void enter(std::size_t& pc, int rep) {
+    stack[depth++] = frame{pc, rep};
+    ++pc;
+  }
+  void leave(std::size_t& pc) {
+    if (--stack[depth - 1].left > 0) {
+      pc = stack[depth - 1].begin + 1;
+    } else {
+      --depth;
+      ++pc;
+    }
+  }
 };
 
 // Parses a layout such as "(I10, 3(F12.5,1X), /, TR10, \"time =\", E12.4)".
