@@ -22,6 +22,19 @@ double bed_top(const model& m) {
   return top;
 }
 
+// One step of the top wall (wall 11) of the preparatory ramps, a body of mass
+// M under the bed's push, the ramp load T and its weight; the platen height
+// follows it. Returns the net force.
+double move_top_wall(wall_set& w, double T, double M, double dt) {
+  const double F = w.wall_fz(11) - T - 9.8f * M;
+  w.wall_vz(11) = w.wall_vz(11) + dt * F / M;
+  w.wall_vx(11) = 0.0;
+  w.wall_vy(11) = 0.0;
+  w.zpoint(4) = w.zpoint(4) + w.wall_vz(11) * dt;
+  w.zpoint(3) = w.zpoint(4);
+  return F;
+}
+
 }  // namespace
 
 double target_load(const model& m, std::int32_t g, std::int32_t& table_index) {
@@ -83,22 +96,10 @@ void loading_control(model& m) {
       w.zpoint(2) = top;
       w.zpoint(4) = top;
     }
-    const double T = (it - 2 * G) * w.load_min / L;
-    F = w.wall_fz(11) - T - 9.8f * M;
-    w.wall_vz(11) = w.wall_vz(11) + dt * F / M;
-    w.wall_vx(11) = 0.0;
-    w.wall_vy(11) = 0.0;
-    w.zpoint(4) = w.zpoint(4) + w.wall_vz(11) * dt;
-    w.zpoint(3) = w.zpoint(4);
+    F = move_top_wall(w, (it - 2 * G) * w.load_min / L, M, dt);
     w.zpoint(2) = std::max(w.zpoint(5), w.zpoint(4));
   } else if (it >= 2 * G + L && it < 2 * G + 2 * L) {
-    const double T = (2 * G + 2 * L - it) * w.load_min / L;
-    F = w.wall_fz(11) - T - 9.8f * M;
-    w.wall_vz(11) = w.wall_vz(11) + dt * F / M;
-    w.wall_vx(11) = 0.0;
-    w.wall_vy(11) = 0.0;
-    w.zpoint(4) = w.zpoint(4) + w.wall_vz(11) * dt;
-    w.zpoint(3) = w.zpoint(4);
+    F = move_top_wall(w, (2 * G + 2 * L - it) * w.load_min / L, M, dt);
   } else if (it >= 2 * G + 2 * L && it <= 2 * G + 3 * L - 10000) {
     w.zpoint(3) = 2.0 * w.box_lz;
     w.zpoint(4) = 2.0 * w.box_lz;
