@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "dense_reference.hpp"
 #include "frame/frame.hpp"
 #include "support/test_support.hpp"
 
 namespace {
 
-using dense = std::vector<std::vector<double>>;
+using dense_reference::dense;
+using dense_reference::dense_solve;
 
 // A random symmetric, diagonally dominant matrix of half band width bw.
 dense random_band(int n, int bw, unsigned seed) {
@@ -38,30 +40,6 @@ arr2<double> to_band(const dense& S, int bw) {
   for (int i = 1; i <= n; ++i)
     for (int j = i; j <= n && j < i + bw; ++j) A(i, j - i + 1) = S[i - 1][j - 1];
   return A;
-}
-
-// Dense Gauss elimination with partial pivoting: the independent reference.
-std::vector<double> dense_solve(dense S, std::vector<double> b) {
-  const int n = static_cast<int>(S.size());
-  for (int k = 0; k < n; ++k) {
-    int p = k;
-    for (int i = k + 1; i < n; ++i)
-      if (std::abs(S[i][k]) > std::abs(S[p][k])) p = i;
-    std::swap(S[k], S[p]);
-    std::swap(b[k], b[p]);
-    for (int i = k + 1; i < n; ++i) {
-      const double c = S[i][k] / S[k][k];
-      for (int j = k; j < n; ++j) S[i][j] -= c * S[k][j];
-      b[i] -= c * b[k];
-    }
-  }
-  std::vector<double> x(n);
-  for (int i = n - 1; i >= 0; --i) {
-    double s = b[i];
-    for (int j = i + 1; j < n; ++j) s -= S[i][j] * x[j];
-    x[i] = s / S[i][i];
-  }
-  return x;
 }
 
 std::string banners() {

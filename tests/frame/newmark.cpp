@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dense_reference.hpp"
 #include "frame/frame.hpp"
 #include "frame_deck_builder.hpp"
 #include "support/test_support.hpp"
@@ -13,7 +14,8 @@
 namespace {
 
 using frame_decks::deck;
-using dense = std::vector<std::vector<double>>;
+using dense_reference::dense;
+using dense_reference::dense_solve;
 
 constexpr double dtdem = 0.005;  // frame step 0.1 s
 
@@ -54,29 +56,6 @@ dense band_to_dense(const arr2<double>& A, int n, int bw) {
   for (int i = 1; i <= n; ++i)
     for (int j = i; j <= n && j < i + bw; ++j) S[i - 1][j - 1] = S[j - 1][i - 1] = A(i, j - i + 1);
   return S;
-}
-
-std::vector<double> dense_solve(dense S, std::vector<double> b) {
-  const int n = static_cast<int>(S.size());
-  for (int k = 0; k < n; ++k) {
-    int p = k;
-    for (int i = k + 1; i < n; ++i)
-      if (std::abs(S[i][k]) > std::abs(S[p][k])) p = i;
-    std::swap(S[k], S[p]);
-    std::swap(b[k], b[p]);
-    for (int i = k + 1; i < n; ++i) {
-      const double c = S[i][k] / S[k][k];
-      for (int j = k; j < n; ++j) S[i][j] -= c * S[k][j];
-      b[i] -= c * b[k];
-    }
-  }
-  std::vector<double> x(n);
-  for (int i = n - 1; i >= 0; --i) {
-    double s = b[i];
-    for (int j = i + 1; j < n; ++j) s -= S[i][j] * x[j];
-    x[i] = s / S[i][i];
-  }
-  return x;
 }
 
 std::vector<double> times(const dense& S, const std::vector<double>& x) {
