@@ -44,11 +44,6 @@ struct deck_reader {
   }
 };
 
-// 32-bit integer sum that wraps as the step counts of the run do.
-std::int32_t sum32(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 // Diameter (m) of a sphere of w grams at density rho (kg/m^3): the division
 // by 10 turns the radius of a mass given in grams into metres. The exponent
 // is the four-digit 0.3333, not 1/3.
@@ -204,8 +199,8 @@ void derive_step_counts(model& m) {
     platform::reject_input(m.io, std::string(deck_name) + ": the time step dtdem = " + show(p.dtdem) +
                                      " s derived from the deck gives no whole step in the load cycle of 0.36 s");
   s.stable_third_steps = platform::trunc32(p.stage_time / p.dtdem);
-  s.nstep = sum32(platform::product32(s.ncyc, s.cycle_steps),
-                  platform::product32(3, s.stable_third_steps));
+  s.nstep = platform::sum32(platform::product32(s.ncyc, s.cycle_steps),
+                            platform::product32(3, s.stable_third_steps));
   p.iprint = s.nstep / p.n_print_records;
   if (p.iprint < 1) p.iprint = 1;
   m.walls.load_period = 0.36f;

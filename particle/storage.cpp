@@ -33,10 +33,6 @@ void make_all(index_t n, const T& value, V&... arrays) {
   (arrays.create(n, value), ...);
 }
 
-std::int32_t plus_one(std::int32_t v) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + 1u);
-}
-
 // Sphere-beam contact records: the specified sphere_capacity entries, or more
 // when the sphere-beam list can hold more pairs than that.
 index_t beam_record_count(const model& m) {
@@ -153,9 +149,9 @@ void alloc_cell_grid(model& m) {
   cell_grid& g = m.grid;
   // The grid top is fixed whatever the clump builder found.
   g.grid_z1 = 1.1f;
-  g.grid_nx = plus_one(platform::trunc32((g.grid_x1 - g.grid_x0) / g.cell_size));
-  g.grid_ny = plus_one(platform::trunc32((g.grid_y1 - g.grid_y0) / g.cell_size));
-  g.grid_nz = plus_one(platform::trunc32((1.1f - g.grid_z0) / g.cell_size));
+  g.grid_nx = platform::sum32(platform::trunc32((g.grid_x1 - g.grid_x0) / g.cell_size), 1);
+  g.grid_ny = platform::sum32(platform::trunc32((g.grid_y1 - g.grid_y0) / g.cell_size), 1);
+  g.grid_nz = platform::sum32(platform::trunc32((1.1f - g.grid_z0) / g.cell_size), 1);
   const index_t nx = platform::clamp_extent(g.grid_nx);
   const index_t ny = platform::clamp_extent(g.grid_ny);
   const index_t nz = platform::clamp_extent(g.grid_nz);

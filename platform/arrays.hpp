@@ -152,5 +152,9 @@ inline std::int32_t product32(std::int32_t a, std::int32_t b) {
 inline index_t product64(std::int32_t a, std::int32_t b) {
   return static_cast<index_t>(a) * static_cast<index_t>(b);
 }
+// A 32-bit sum (step and cell counts) that wraps as a 32-bit integer would.
+inline std::int32_t sum32(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
 
 }  // namespace platform

@@ -5,15 +5,6 @@
 
 #include "particle/particle.hpp"
 
-namespace {
-
-// Step counts are 32-bit integers that wrap as such.
-std::int32_t add32(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-}  // namespace
-
 void trackbox_restart_branch(model& m) {
   platform::call_scope scope(m.io, "trackbox_restart_branch");
   read_restart_state(m);
@@ -31,7 +22,7 @@ void trackbox_restart_branch(model& m) {
 
   step_control& st = m.steps;
   const std::int32_t T0 =
-      add32(platform::product32(3, st.stable_third_steps), platform::product32(2, st.growth_half_steps));
+      platform::sum32(platform::product32(3, st.stable_third_steps), platform::product32(2, st.growth_half_steps));
   st.istep = std::max(st.istep, T0);
-  st.nstep = add32(platform::product32(st.cycle_steps, st.ncyc), st.istep);
+  st.nstep = platform::sum32(platform::product32(st.cycle_steps, st.ncyc), st.istep);
 }

@@ -1,4 +1,5 @@
-// Truncation of reals into 32-bit integers as the processor converts them.
+// Truncation of reals into 32-bit integers as the processor converts them,
+// and 32-bit sums of counts that wrap as 32-bit integers do.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/arrays.hpp"
 #include "platform/numeric.hpp"
 
 namespace {
@@ -42,6 +44,14 @@ TEST(Trunc32, TowardZeroInsideTheRangeIndefiniteOutside) {
     SCOPED_TRACE("value " + std::to_string(c.v));
     EXPECT_EQ(platform::trunc32(c.v), c.want);
   }
+}
+
+TEST(Sum32, WrapsAsA32BitInteger) {
+  EXPECT_EQ(platform::sum32(-5, 3), -2);
+  EXPECT_EQ(platform::sum32(2147483647, 1), indefinite);
+  EXPECT_EQ(platform::sum32(indefinite, -1), 2147483647);
+  // The grid count of an out-of-range extent: the indefinite value plus one.
+  EXPECT_EQ(platform::sum32(platform::trunc32(1e10), 1), -2147483647);
 }
 
 }  // namespace
