@@ -5,6 +5,7 @@
 // margin of 20 % on the contact distance); its entries carry the contact
 // history, which the rebuild hands over to the pairs found again.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -75,7 +76,6 @@ search_grid build_search_grid(model& m) {
   grow(w.search_cell_spheres, n);
   grow(w.search_pos, 4 * n);
   grow(w.search_clump, n);
-  if (w.candidates.capacity() < n) w.candidates.reserve(n);
 
   const double inf = std::numeric_limits<double>::infinity();
   double xmin = inf, ymin = inf, zmin = inf, xmax = -inf, ymax = -inf, zmax = -inf;
@@ -149,16 +149,50 @@ search_grid build_search_grid(model& m) {
 
 }  // namespace
 
+namespace {
+
+// Where the cells of the grid are and how many there are: the cells filled by
+// the last binning can only be found again in the same storage.
+std::array<std::uintptr_t, 7> grid_identity(cell_grid& g) {
+  auto u = [](platform::index_t n) { return static_cast<std::uintptr_t>(n); };
+  return {reinterpret_cast<std::uintptr_t>(g.cell_members.data()),
+          reinterpret_cast<std::uintptr_t>(g.cell_count.data()),
+          u(g.cell_members.size1()),
+          u(g.cell_members.size2()),
+          u(g.cell_members.size3()),
+          u(g.cell_members.size4()),
+          u(g.cell_count.size1() * g.cell_count.size2() * g.cell_count.size3())};
+}
+
+}  // namespace
+
 void bin_spheres_in_cells(model& m) {
   platform::call_scope scope(m.io, "bin_spheres_in_cells");
   cell_grid& g = m.grid;
   const sphere_state& s = m.spheres;
-  for (std::int32_t ix = 1; ix <= g.grid_nx; ++ix)
-    for (std::int32_t iy = 1; iy <= g.grid_ny; ++iy)
-      for (std::int32_t iz = 1; iz <= g.grid_nz; ++iz) {
-        for (std::int32_t slot = 1; slot <= cell_slots_used; ++slot) g.cell_members(ix, iy, iz, slot) = 0;
-        g.cell_count(ix, iy, iz) = 0;
-      }
+  particle_work& w = m.work;
+  // Only the binning writes the cells, so on the grid it binned last time the
+  // cells it left empty are still empty: clearing the cells it filled clears
+  // the grid. The grid holds many more cells than spheres.
+  if (w.binned_grid == grid_identity(g)) {
+    for (std::size_t k = 0; k < w.binned_cells.size(); k += 3) {
+      const std::int32_t ix = w.binned_cells[k], iy = w.binned_cells[k + 1], iz = w.binned_cells[k + 2];
+      for (std::int32_t slot = 1; slot <= cell_slots_used; ++slot) g.cell_members(ix, iy, iz, slot) = 0;
+      g.cell_count(ix, iy, iz) = 0;
+    }
+  } else {
+    for (std::int32_t ix = 1; ix <= g.grid_nx; ++ix)
+      for (std::int32_t iy = 1; iy <= g.grid_ny; ++iy)
+        for (std::int32_t iz = 1; iz <= g.grid_nz; ++iz) {
+          for (std::int32_t slot = 1; slot <= cell_slots_used; ++slot) g.cell_members(ix, iy, iz, slot) = 0;
+          g.cell_count(ix, iy, iz) = 0;
+        }
+  }
+  w.binned_cells.clear();
+  const std::size_t room = 3 * static_cast<std::size_t>(s.np > 0 ? s.np : 0);
+  if (w.binned_cells.capacity() < room) w.binned_cells.reserve(room);
+  w.binned_grid = grid_identity(g);
+
   for (std::int32_t i = 1; i <= s.np; ++i) {
     const std::int32_t ix = grid_cell_index(s.sphere_x(i), g.grid_x0, g.cell_size);
     const std::int32_t iy = grid_cell_index(s.sphere_y(i), g.grid_y0, g.cell_size);
@@ -173,6 +207,7 @@ void bin_spheres_in_cells(model& m) {
       if (g.cell_members(ix, iy, iz, slot) == 0) {
         g.cell_members(ix, iy, iz, slot) = i;
         g.cell_count(ix, iy, iz) += 1;
+        if (slot == 1) w.binned_cells.insert(w.binned_cells.end(), {ix, iy, iz});
         break;
       }
     }
@@ -197,55 +232,96 @@ void sphere_sphere_list_all_pairs(model& m) {
       [&](std::int32_t new_count) { mxnb_overflow(m, new_count); });
 }
 
-// The same list as the scan over all pairs, found through the search grid:
-// each sphere's accepted partners are gathered from the cells within its
-// largest reach with the same acceptance test, then entered in ascending order.
+// The same list as the scan over all pairs, found through the search grid.
+// Every pair of binned spheres is tested once, by the sphere that comes first
+// in the search order (cells in order, then the entries of a cell): its box of
+// cells within its largest reach holds the other sphere, so it scans only the
+// entries after its own. The accepted pairs are then regrouped by their lower
+// sphere and entered in ascending order, as the scan over all pairs does.
 void sphere_sphere_list(model& m) {
   platform::call_scope scope(m.io, "sphere_sphere_list");
-  const sphere_state& s = m.spheres;
   const search_grid g = build_search_grid(m);
   particle_work& w = m.work;
   const std::int32_t* start = w.search_cell_start.data();
   const std::int32_t* members = w.search_cell_spheres.data();
   const double* pos = w.search_pos.data();
   const std::int32_t* clump = w.search_clump.data();
-  std::vector<std::int32_t>& accepted = w.candidates;
+  const std::int32_t np = m.spheres.np;
+  const std::size_t n = static_cast<std::size_t>(np > 0 ? np : 0);
+  // A full list holds np * mxnb pairs; only a list that overflows (and
+  // pauses) can need more room here.
+  const std::size_t room = n * static_cast<std::size_t>(m.params.mxnb > 0 ? m.params.mxnb : 0);
+  for (auto* v : {&w.found_lower, &w.found_higher, &w.owner_partners})
+    if (v->capacity() < room) v->reserve(room);
+  w.found_lower.clear();
+  w.found_higher.clear();
+
+  for (std::int64_t cz = 0; cz < g.nz; ++cz)
+    for (std::int64_t cy = 0; cy < g.ny; ++cy)
+      for (std::int64_t cx = 0; cx < g.nx; ++cx) {
+        const std::int64_t cell = (cz * g.ny + cy) * g.nx + cx;
+        for (std::int32_t p = start[cell]; p < start[cell + 1]; ++p) {
+          const double* a = pos + 4 * p;
+          const double xi = a[0], yi = a[1], zi = a[2], di = a[3];
+          // Rounding is monotonic, so no reach of this sphere exceeds
+          // pair_reach(D_i, Dmax), and no listed pair is farther apart on an
+          // axis than its centre distance; the factor covers the rounding of
+          // the box corners.
+          const double reach = pair_reach(di, g.dmax) * 1.000001;
+          if (!(reach > 0.0)) continue;  // no partner can be listed
+          const std::int64_t xa = clamp_cell((xi - reach - g.x0) / g.edge, g.nx);
+          const std::int64_t xb = clamp_cell((xi + reach - g.x0) / g.edge, g.nx);
+          const std::int64_t ya = clamp_cell((yi - reach - g.y0) / g.edge, g.ny);
+          const std::int64_t yb = clamp_cell((yi + reach - g.y0) / g.edge, g.ny);
+          const std::int64_t zb = clamp_cell((zi + reach - g.z0) / g.edge, g.nz);
+          const std::int32_t ci = clump[p];
+          // Rows of the box from the sphere's own row on; the cells xa..xb of
+          // a row hold consecutive entries, and in the own row only the
+          // entries after this one come later in the search order.
+          for (std::int64_t z = cz; z <= zb; ++z)
+            for (std::int64_t y = z == cz ? cy : ya; y <= yb; ++y) {
+              const std::int64_t row = (z * g.ny + y) * g.nx;
+              const std::int32_t end = start[row + xb + 1];
+              for (std::int32_t q = (z == cz && y == cy) ? p + 1 : start[row + xa]; q < end; ++q) {
+                if (clump[q] == ci) continue;
+                const double* b = pos + 4 * q;
+                if (surely_out_of_reach(pair_reach(di, b[3]), centre_distance_sq(xi - b[0], yi - b[1], zi - b[2])))
+                  continue;
+                // The exact test as the scan over all pairs writes it, from
+                // the lower-numbered sphere.
+                const bool a_lower = members[p] < members[q];
+                const double* lo = a_lower ? a : b;
+                const double* hi = a_lower ? b : a;
+                if (pair_accepted(pair_reach(lo[3], hi[3]),
+                                  centre_distance_sq(lo[0] - hi[0], lo[1] - hi[1], lo[2] - hi[2]))) {
+                  w.found_lower.push_back(a_lower ? members[p] : members[q]);
+                  w.found_higher.push_back(a_lower ? members[q] : members[p]);
+                }
+              }
+            }
+        }
+      }
+
+  // Regroup by lower sphere (counting sort); each sphere's few partners are
+  // then put in ascending order.
+  grow(w.owner_first, n + 2);
+  std::int32_t* first = w.owner_first.data();
+  std::fill(first, first + n + 2, 0);
+  for (const std::int32_t i : w.found_lower) first[i + 1] += 1;
+  for (std::size_t i = 1; i <= n + 1; ++i) first[i] += first[i - 1];
+  w.owner_partners.resize(w.found_higher.size());
+  for (std::size_t k = 0; k < w.found_lower.size(); ++k)
+    w.owner_partners[static_cast<std::size_t>(first[w.found_lower[k]]++)] = w.found_higher[k];
+  // first[i] now ends sphere i's partners, which begin where sphere i - 1's end.
+  std::int32_t* partners = w.owner_partners.data();
 
   rebuild_pair_list(
       sphere_pairs(m), w.scratch_partner, w.scratch_history,
       [&](std::int32_t i, auto& enter) {
-        if (w.search_sphere_cell[static_cast<std::size_t>(i)] < 0) return;
-        const double xi = s.sphere_x(i), yi = s.sphere_y(i), zi = s.sphere_z(i), di = s.sphere_d(i);
-        // Rounding is monotonic, so no reach of sphere i exceeds
-        // pair_reach(D_i, Dmax), and no listed pair is farther apart on an
-        // axis than its centre distance; the factor covers the rounding of
-        // the box corners.
-        const double reach = pair_reach(di, g.dmax) * 1.000001;
-        if (!(reach > 0.0)) return;  // no partner can be listed
-        const std::int64_t xa = clamp_cell((xi - reach - g.x0) / g.edge, g.nx);
-        const std::int64_t xb = clamp_cell((xi + reach - g.x0) / g.edge, g.nx);
-        const std::int64_t ya = clamp_cell((yi - reach - g.y0) / g.edge, g.ny);
-        const std::int64_t yb = clamp_cell((yi + reach - g.y0) / g.edge, g.ny);
-        const std::int64_t za = clamp_cell((zi - reach - g.z0) / g.edge, g.nz);
-        const std::int64_t zb = clamp_cell((zi + reach - g.z0) / g.edge, g.nz);
-        const std::int32_t ci = s.sphere_clump(i);
-        accepted.clear();
-        for (std::int64_t z = za; z <= zb; ++z)
-          for (std::int64_t y = ya; y <= yb; ++y) {
-            // Cells xa..xb of a row hold consecutive search entries.
-            const std::int64_t row = (z * g.ny + y) * g.nx;
-            const std::int32_t end = start[row + xb + 1];
-            for (std::int32_t p = start[row + xa]; p < end; ++p) {
-              if (members[p] <= i || clump[p] == ci) continue;
-              const double* q = pos + 4 * p;
-              const double dist_sq = centre_distance_sq(xi - q[0], yi - q[1], zi - q[2]);
-              const double reach_ij = pair_reach(di, q[3]);
-              if (surely_out_of_reach(reach_ij, dist_sq)) continue;
-              if (pair_accepted(reach_ij, dist_sq)) accepted.push_back(members[p]);
-            }
-          }
-        std::sort(accepted.begin(), accepted.end());
-        for (std::int32_t j : accepted) enter(j);
+        std::int32_t* b = partners + first[i - 1];
+        std::int32_t* e = partners + first[i];
+        std::sort(b, e);
+        for (const std::int32_t* j = b; j != e; ++j) enter(*j);
       },
       [&](std::int32_t new_count) { mxnb_overflow(m, new_count); });
 }

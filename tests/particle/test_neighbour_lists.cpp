@@ -592,6 +592,59 @@ TEST(CellBinning, NoSpheresClearsTheGrid) {
   EXPECT_EQ(m.grid.cell_count(1, 2, 3), 0);
 }
 
+// Cells, counts and cell indices of every sphere after a binning.
+std::vector<std::int32_t> binning_of(model& m) {
+  cell_grid& g = m.grid;
+  std::vector<std::int32_t> v;
+  for (std::int32_t ix = 1; ix <= g.grid_nx; ++ix)
+    for (std::int32_t iy = 1; iy <= g.grid_ny; ++iy)
+      for (std::int32_t iz = 1; iz <= g.grid_nz; ++iz) {
+        v.push_back(g.cell_count(ix, iy, iz));
+        for (std::int32_t slot = 1; slot <= 30; ++slot) v.push_back(g.cell_members(ix, iy, iz, slot));
+      }
+  for (std::int32_t i = 1; i <= m.spheres.np; ++i)
+    v.insert(v.end(), {g.sphere_cell_ix(i), g.sphere_cell_iy(i), g.sphere_cell_iz(i)});
+  return v;
+}
+
+// Successive binnings of a moving bed (crowded cells, spheres leaving the
+// grid) fill the cells exactly as a binning of a fresh grid does, also after
+// the grid has been made anew with other extents.
+TEST(CellBinning, RebinningAMovingBedEqualsBinningAFreshGrid) {
+  captured_model c, fresh;
+  const std::int32_t np = 120;
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> u(-0.05, 0.33);
+  for (model* m : {&c.m, &fresh.m}) make_spheres(*m, np);
+  make_grid(c.m);
+  for (int binning = 0; binning < 4; ++binning) {
+    SCOPED_TRACE("binning " + std::to_string(binning));
+    if (binning == 3) {  // a grid of 4 x 2 x 5 cells in place of the 3 x 3 x 3
+      cell_grid& g = c.m.grid;
+      g.grid_nx = 4, g.grid_ny = 2, g.grid_nz = 5;
+      g.cell_members.create(4, 2, 5, 30, 0);
+      g.cell_count.create(4, 2, 5, 0);
+    }
+    for (std::int32_t i = 1; i <= np; ++i) {
+      // A third of the spheres crowd into one corner cell.
+      const bool crowd = i % 3 == 0;
+      place(c.m, i, crowd ? 0.01 : u(gen), crowd ? 0.02 : u(gen), crowd ? 0.03 : u(gen), 0.01, i);
+      place(fresh.m, i, c.m.spheres.sphere_x(i), c.m.spheres.sphere_y(i), c.m.spheres.sphere_z(i), 0.01, i);
+    }
+    fresh.m.grid = cell_grid{};
+    make_grid(fresh.m);
+    if (binning == 3) {
+      cell_grid& g = fresh.m.grid;
+      g.grid_nx = 4, g.grid_ny = 2, g.grid_nz = 5;
+      g.cell_members.create(4, 2, 5, 30, 0);
+      g.cell_count.create(4, 2, 5, 0);
+    }
+    bin_spheres_in_cells(c.m);
+    bin_spheres_in_cells(fresh.m);
+    EXPECT_EQ(binning_of(c.m), binning_of(fresh.m));
+  }
+}
+
 // The particle step runs millions of times: once the lists have been built,
 // rebuilding them allocates nothing, even when the bed spreads out.
 TEST(NeighbourListRebuild, AllocatesNothingAfterTheFirstRebuild) {
