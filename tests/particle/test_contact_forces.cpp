@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -515,6 +516,154 @@ TEST(WallFriction, SlidingSphereFeelsTheWallsFrictionAndMovingWallsDragAlong) {
   EXPECT_DOUBLE_EQ(b.m.walls.wall_fx(5), 0.25 * fn);  // sphere drags the wall along +x
   EXPECT_DOUBLE_EQ(b.m.clumps.clump_fx(1), -0.25 * fn);
   EXPECT_DOUBLE_EQ(b.m.walls.wcontact_ft(1), 0.25 * fn);
+}
+
+// The stiffness and damping tables digit for digit. With the normal along an
+// axis and binary-exact speeds the contact law adds no rounding of its own:
+// the stored fn is the elastic force, the tangential force of a sticking
+// spring after one step is kt * vt * dt, the normal force carries cn * vn
+// and the tangential one cs * vt. The expected constants are formed in the
+// written order with the single-precision 4/3 and 16/3; radii and moduli
+// that are not binary-round make a changed literal or operand order show in
+// the last bits.
+struct table_case {
+  std::int32_t Cmode;
+  double wall_eps;  // of the floor; 0 takes the critical-damping limit
+};
+const table_case table_cases[] = {{1, 0.3}, {1, 0.0}, {2, 0.3}};
+
+void set_odd_materials(bed& b) {
+  run_parameters& p = b.m.params;
+  p.young_modulus = 2.13456789123e7;
+  p.young_modulus_2 = 5.3123457e7;
+  p.poisson_ratio = 0.27;
+  p.rho = 2537.3;
+  p.rho2 = 2651.7;
+  p.rns = 0.6;
+  p.rzs = 0.45;
+  p.eps = 0.35;
+  p.amu = 0.9;  // the spring sticks
+  p.hertz_damping = 0.137;
+  p.dtdem = 1.7e-6;
+}
+
+TEST(ContactTables, SphereSphereConstantsInTheirWrittenOrder) {
+  for (const table_case& tc : table_cases) {
+    if (tc.wall_eps == 0.0) continue;  // no wall here
+    for (int g = 0; g < 8; ++g) {
+      SCOPED_TRACE("Cmode " + std::to_string(tc.Cmode) + ", geometry " + std::to_string(g));
+      bed b(2, tc.Cmode);
+      set_odd_materials(b);
+      b.m.params.young_modulus_2 += 1.7e6 * g + 0.31;
+      b.m.params.rho2 += 2.9 * g;
+      const run_parameters& p = b.m.params;
+      b.m.params.sphere_offset_a = 1;  // sphere 1 of the first material
+      const double Di = 0.0083, Dj = 0.0127 + 0.0011 * g, Ri = 0.5 * Di, Rj = 0.5 * Dj;
+      const double xj = 0.2601 + 0.0003 * g;
+      b.sphere(1, 0.25, 0.5, 0.125, Di);
+      b.sphere(2, xj, 0.5, 0.125, Dj);
+      const double delta = (Ri + Rj) - (xj - 0.25);
+      b.m.spheres.sphere_vx(1) = 0.25;  // approaching
+      b.m.spheres.sphere_vy(1) = 0.0625;
+      const std::int32_t a = b.pair(1, 2);
+      sphere_sphere_forces(b.m);
+
+      const double Ei = p.young_modulus, Ej = p.young_modulus_2, nu = p.poisson_ratio;
+      const double Rs = Ri * Rj / (Ri + Rj);
+      double kn, kt, cn, cs, fn;
+      if (tc.Cmode == 1) {
+        kn = pi * Ei * Ej * Rs / (Ei + Ej);
+        kt = p.rns * kn;
+        const double mass = 0.5 * pi * (4.0 * p.rho2 / 3.0) * (Ri * Ri * Ri + Rj * Rj * Rj);
+        const double L = std::log(p.eps);
+        const double zn = -L / std::sqrt(L * L + pi * pi);
+        cn = 2.0 * zn * std::sqrt(kn * mass);
+        cs = 2.0 * (zn * p.rzs) * std::sqrt(kn * mass);
+        fn = kn * delta;
+        EXPECT_EQ(p.zn, zn);
+        EXPECT_EQ(p.zs, zn * p.rzs);
+      } else {
+        const double Gi = 0.5 * Ei / (1.0 + nu), Gj = 0.5 * Ej / (1.0 + nu);
+        kn = Ei * Ej / (Ei + Ej) / (1.0 - nu * nu) * 1.3333334f * std::sqrt(Rs);
+        kt = Gi * Gj / (Gi + Gj) / (2.0 - nu) * 5.3333335f * std::sqrt(delta * Rs);
+        cn = 1.5 * p.hertz_damping * std::sqrt(delta) * kn;
+        cs = p.rzs * cn;
+        fn = delta * std::sqrt(delta) * kn;
+        EXPECT_EQ(b.m.spheres.sphere_G(1), Gi);
+        EXPECT_EQ(b.m.spheres.sphere_G(2), Gj);
+      }
+      const double ft = kt * (0.0625 * p.dtdem);
+      EXPECT_EQ(b.m.pairs.pair_fn(a), fn);
+      EXPECT_EQ(b.m.pairs.pair_ft(a), ft);
+      EXPECT_EQ(b.m.pairs.pair_us_y(a), 0.0625 * p.dtdem);
+      EXPECT_EQ(b.m.clumps.clump_fx(2), fn + cn * 0.25);
+      EXPECT_EQ(b.m.clumps.clump_fy(2), ft + cs * 0.0625);
+      EXPECT_EQ(b.m.clumps.clump_fx(1), -(fn + cn * 0.25));
+      // The force acts where the centre line is divided in the ratio of the
+      // diameters; the clump centres are the sphere centres.
+      const double c = (0.25 * Dj + xj * Di) / (Di + Dj);
+      EXPECT_EQ(b.m.clumps.clump_mz(2), (c - xj) * (ft + cs * 0.0625));
+      EXPECT_EQ(b.m.clumps.clump_mz(1), -((c - 0.25) * (ft + cs * 0.0625)));
+    }
+  }
+}
+
+TEST(ContactTables, SphereWallConstantsInTheirWrittenOrder) {
+  for (const table_case& tc : table_cases) {
+    for (int g = 0; g < 8; ++g) {
+      SCOPED_TRACE("Cmode " + std::to_string(tc.Cmode) + ", wall_eps " + std::to_string(tc.wall_eps) +
+                   ", geometry " + std::to_string(g));
+      bed b(1, tc.Cmode);
+      set_odd_materials(b);
+      b.m.params.young_modulus_2 += 1.7e6 * g + 0.31;
+      b.m.params.rho += 3.7 * g;
+      const run_parameters& p = b.m.params;
+      wall_set& w = b.m.walls;
+      w.wall_eps(5) = tc.wall_eps;
+      w.wall_vx(5) = -0.125;  // the floor moves under the sphere
+      const double D = 0.0083 + 0.0007 * g, R = 0.5 * D, z = 0.0037 + 0.0003 * g;
+      b.sphere(1, 0.125, 0.25, z, D);
+      const double delta = R - z;
+      b.m.spheres.sphere_vx(1) = 0.0625;
+      b.m.spheres.sphere_vz(1) = -0.25;  // approaching the floor
+      const std::int32_t a = b.wall_pair(1, 5);
+      sphere_wall_forces(b.m);
+
+      // No numbering offset: the sphere is of the second material, and the
+      // sphere mass takes rho, not rho2.
+      const double E = p.young_modulus_2, nu = p.poisson_ratio, vt = 0.0625 + 0.125;
+      double kn, kt, cn, fn;
+      if (tc.Cmode == 1) {
+        kn = E * pi * R;
+        kt = p.rns * kn;
+        const double mass = 1.3333334f * pi * p.rho * (R * R * R);
+        double zn = 1.0;
+        if (tc.wall_eps != 0.0) {
+          const double L = std::log(tc.wall_eps);
+          zn = -L / std::sqrt(L * L + pi * pi);
+        }
+        cn = 2.0 * zn * std::sqrt(kn * mass);
+        fn = kn * delta;
+      } else {
+        const double G = 0.5 * E / (1.0 + nu);
+        kn = 0.5 * E / (1.0 - nu * nu) * 1.3333334f * std::sqrt(R);
+        kt = G / (2.0 - nu) * 5.3333335f * std::sqrt(R) * std::sqrt(delta);
+        cn = 1.5 * p.hertz_damping * std::sqrt(delta) * kn;
+        fn = delta * std::sqrt(delta) * kn;
+        EXPECT_EQ(b.m.spheres.sphere_G(1), G);
+      }
+      const double cs = p.rzs * cn;
+      const double ft = kt * (vt * p.dtdem);
+      const double Fn = fn + cn * 0.25;
+      EXPECT_EQ(b.m.wpairs.wpair_fn(a), fn);
+      EXPECT_EQ(b.m.wpairs.wpair_ft(a), ft);
+      EXPECT_EQ(w.wcontact_fn(1), Fn);
+      EXPECT_EQ(w.wcontact_ft(1), ft);
+      EXPECT_EQ(w.wall_fz(5), -Fn);
+      EXPECT_EQ(w.wall_fx(5), ft + cs * vt);
+      EXPECT_EQ(b.m.clumps.clump_fx(1), -(ft + cs * vt));
+    }
+  }
 }
 
 }  // namespace
