@@ -3,8 +3,10 @@
 // constants at zero, the reach test, the nodal load records with their cubic
 // Hermite weights, the extra particles of the contact points and the torques
 // about the clump centres.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +302,87 @@ TEST(BeamTorque, ForceOffTheClumpCentreTurnsTheClump) {
   EXPECT_NEAR(k.clump_mx(1), -0.02 * fz, 1e-12 * fz);
   EXPECT_NEAR(k.clump_my(1), -0.05 * fz, 1e-12 * fz);
   EXPECT_NEAR(k.clump_mz(1), 0.0, 1e-15 * fz);
+}
+
+TEST(BeamTables, ConstantsAndLoadWeightsInTheirWrittenOrder) {
+  // An element along x, so that element and world axes agree exactly, and a
+  // sphere above it at an axial position that is not binary-round. With the
+  // normal along -z and binary-exact speeds the contact law adds no rounding
+  // of its own: fn is the elastic force, the spring force after one step is
+  // kt * vt * dt, and the damping enters as cn * vn and cs * vt. Beam
+  // constants that are 0 in the programs are given values here so that the
+  // linear table is seen; a changed literal or operand order shows in the
+  // last bits.
+  for (std::int32_t Cmode : {1, 2}) {
+    for (int g = 0; g < 8; ++g) {
+      SCOPED_TRACE("Cmode " + std::to_string(Cmode) + ", geometry " + std::to_string(g));
+      frame_bed b(1, 1, Cmode);
+      run_parameters& p = b.m.params;
+      p.young_modulus = 2.13456789123e7 + 1.7e6 * g;
+      p.poisson_ratio = 0.27;
+      p.rns = 0.6;
+      p.rzs = 0.45;
+      p.hertz_damping = 0.137;
+      p.dtdem = 1.7e-6;
+      beam_contact& bc = b.m.beams;
+      bc.beam_mat_a = 3.1234567e7 + 1.1e6 * g;
+      bc.beam_mat_b = 2537.3 + 3.7 * g;
+      bc.beam_mat_c = 1.2345678e7 + 0.9e6 * g;
+      const double p1[3] = {0.25, 0.5, 0.25}, p2[3] = {0.75, 0.5, 0.25};
+      b.element(1, p1, p2);
+      const double D = 0.0093 + 0.0006 * g, r = 0.5 * D;
+      const double xs = 0.3712 + 0.0231 * g, zs = 0.25 + (rb + 0.8 * r);
+      const double centre[3] = {xs, 0.5, zs};
+      b.sphere(1, centre, D);
+      b.m.spheres.sphere_vx(1) = 0.1875;  // sliding along the element
+      b.m.spheres.sphere_vz(1) = -0.25;   // approaching it
+      b.pair(1, 1);
+      sphere_beam_forces(b.m);
+
+      // Contact point on the cylinder straight below the centre.
+      const double rho = zs - 0.25;
+      const double f = (rho - rb) / rho;
+      const double cz = zs + (0.25 - zs) * f;
+      const double delta = std::max(0.0, r - (zs - cz));
+      const double E = p.young_modulus, nu = p.poisson_ratio;
+      double kn, kt, cn, fn;
+      if (Cmode == 1) {
+        kn = pi * r * bc.beam_mat_a;
+        kt = p.rns * kn;
+        const double mb = 1.3333334f * pi * (r * r * r) * bc.beam_mat_b;
+        const double e = 0.9f;  // restitution of every element
+        const double L = std::log(e);
+        const double zeta = -L / std::sqrt(L * L + pi * pi);
+        cn = 2.0 * zeta * std::sqrt(kn * mb);
+        fn = kn * delta;
+      } else {
+        kn = pi * r * E;
+        kt = bc.beam_mat_c / (2.0 - nu) * 5.3333335f * std::sqrt(delta * r);
+        cn = 1.5 * p.hertz_damping * std::sqrt(delta) * kn;
+        fn = kn * delta * std::sqrt(delta);
+      }
+      const double cs = p.rzs * cn;
+      const double T = kt * 0.1875 * p.dtdem;  // the spring sticks
+      const double Fx = T + cs * 0.1875, Fz = -(fn + cn * 0.25);  // on the element
+      const beam_pair_list& l = b.m.bpairs;
+      EXPECT_EQ(b.m.beams.beam_contact_point(3), cz);
+      EXPECT_EQ(l.bpair_fn(1), fn);
+      EXPECT_EQ(l.bpair_ft(1), T);
+      EXPECT_EQ(l.bpair_us_x(1), T);
+      EXPECT_EQ(l.bpair_vn(1), 0.25);
+      EXPECT_EQ(l.bpair_vt(1), 0.1875);
+      EXPECT_EQ(b.m.clumps.clump_fx(1), -Fx);
+      EXPECT_EQ(b.m.clumps.clump_fz(1), -Fz);
+
+      // End shears of the clamped element under the point load.
+      const double a1 = std::fabs(xs - 0.25), b1 = std::fabs(xs - 0.75), L3 = 0.5 * 0.5 * 0.5;
+      ASSERT_EQ(b.m.loads.n_load_rec, 1);
+      EXPECT_EQ(b.m.loads.load_nodal(1, 1, 1), Fx * (b1 * b1) * (3.0 * a1 + b1) / L3);
+      EXPECT_EQ(b.m.loads.load_nodal(1, 2, 1), Fx * (a1 * a1) * (a1 + 3.0 * b1) / L3);
+      EXPECT_EQ(b.m.loads.load_nodal(3, 1, 1), Fz * (b1 * b1) * (3.0 * a1 + b1) / L3);
+      EXPECT_EQ(b.m.loads.load_nodal(3, 2, 1), Fz * (a1 * a1) * (a1 + 3.0 * b1) / L3);
+    }
+  }
 }
 
 TEST(EmptyList, OnlyClearsTheRecords) {
