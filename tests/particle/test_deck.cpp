@@ -385,6 +385,7 @@ TEST(ParticleDeck, DecksOutsideTheLimitsAreRejected) {
       {56, "0", "Cmode = 0", 56},          {35, "0.0 1.0", "eps = 0", 35},
       {35, "-0.5 1.0", "eps = -0.5", 35},  {41, "5 6", "Nwall = 5", 41},
       {41, "10 6", "Nwall = 10", 41},      {41, "13 4", "NP3 = 4", 41},
+      {46, "0.0 0.0 0.4", "box_z0 = 0.4", 46},
       {9, "0", "isearch = 0", 9},          {9, "-4", "isearch = -4", 9},
       {52, "0.0", "platen_mass = 0", 52},
   };
