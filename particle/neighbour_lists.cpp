@@ -76,6 +76,7 @@ search_grid build_search_grid(model& m) {
   grow(w.search_cell_spheres, n);
   grow(w.search_pos, 4 * n);
   grow(w.search_clump, n);
+  grow(w.search_run_end, n);
 
   const double inf = std::numeric_limits<double>::infinity();
   double xmin = inf, ymin = inf, zmin = inf, xmax = -inf, ymax = -inf, zmax = -inf;
@@ -144,6 +145,13 @@ search_grid build_search_grid(model& m) {
   // start[c] now ends cell c; shift back so that it begins it.
   for (std::size_t c = ncell; c >= 1; --c) start[c] = start[c - 1];
   start[0] = 0;
+  // The members of a clump are numbered in a row and mostly share cells, so
+  // entries of one clump come in runs that the search can skip at once.
+  for (std::int32_t p = start[ncell] - 1; p >= 0; --p) {
+    const std::size_t q = static_cast<std::size_t>(p);
+    const bool run_goes_on = p + 1 < start[ncell] && w.search_clump[q + 1] == w.search_clump[q];
+    w.search_run_end[q] = run_goes_on ? w.search_run_end[q + 1] : p + 1;
+  }
   return g;
 }
 
@@ -246,6 +254,7 @@ void sphere_sphere_list(model& m) {
   const std::int32_t* members = w.search_cell_spheres.data();
   const double* pos = w.search_pos.data();
   const std::int32_t* clump = w.search_clump.data();
+  const std::int32_t* run_end = w.search_run_end.data();
   const std::int32_t np = m.spheres.np;
   const std::size_t n = static_cast<std::size_t>(np > 0 ? np : 0);
   // A full list holds np * mxnb pairs; only a list that overflows (and
@@ -283,7 +292,10 @@ void sphere_sphere_list(model& m) {
               const std::int64_t row = (z * g.ny + y) * g.nx;
               const std::int32_t end = start[row + xb + 1];
               for (std::int32_t q = (z == cz && y == cy) ? p + 1 : start[row + xa]; q < end; ++q) {
-                if (clump[q] == ci) continue;
+                if (clump[q] == ci) {  // never listed, nor the rest of its run
+                  q = run_end[q] - 1;
+                  continue;
+                }
                 const double* b = pos + 4 * q;
                 if (surely_out_of_reach(pair_reach(di, b[3]), centre_distance_sq(xi - b[0], yi - b[1], zi - b[2])))
                   continue;

@@ -23,6 +23,8 @@ struct particle_work {
   std::vector<std::int32_t> search_sphere_cell;
   std::vector<double> search_pos;
   std::vector<std::int32_t> search_clump;
+  // Past the last of the following entries of the same clump.
+  std::vector<std::int32_t> search_run_end;
   // Cells (ix, iy, iz) that the last cell binning filled, and the storage and
   // extents of the grid it filled, so that the next binning of the same grid
   // clears only these cells.
