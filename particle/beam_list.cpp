@@ -41,6 +41,19 @@ void sphere_beam_list(model& m) {
         range(b.beam_p1_x, b.beam_p2_x, g.grid_x0, g.grid_nx, xlo, xhi);
         range(b.beam_p1_y, b.beam_p2_y, g.grid_y0, g.grid_ny, ylo, yhi);
         range(b.beam_p1_z, b.beam_p2_z, g.grid_z0, g.grid_nz, zlo, zhi);
+        // A listed centre lies within 0.5 D + beam_radius of the element, so
+        // inside the box of the end nodes widened by that much on each axis;
+        // spheres outside it are passed over without element axes. The slack
+        // exceeds the rounding of the axes (a billionth of the coordinates)
+        // and the tilt of the axes of an element taken as vertical (below
+        // twice its horizontal length, under 1e-9). An undefined diameter
+        // passes over no sphere.
+        const double x_lo = std::min(b.beam_p1_x, b.beam_p2_x), x_hi = std::max(b.beam_p1_x, b.beam_p2_x);
+        const double y_lo = std::min(b.beam_p1_y, b.beam_p2_y), y_hi = std::max(b.beam_p1_y, b.beam_p2_y);
+        const double z_lo = std::min(b.beam_p1_z, b.beam_p2_z), z_hi = std::max(b.beam_p1_z, b.beam_p2_z);
+        const double scale = std::max({std::abs(x_lo), std::abs(x_hi), std::abs(y_lo), std::abs(y_hi),
+                                       std::abs(z_lo), std::abs(z_hi), std::abs(b.beam_radius)});
+        const double slack = 1e-8 + 1e-9 * scale;
         for (std::int64_t iz = zlo; iz <= zhi; ++iz)
           for (std::int64_t iy = ylo; iy <= yhi; ++iy)
             for (std::int64_t ix = xlo; ix <= xhi; ++ix) {
@@ -48,7 +61,12 @@ void sphere_beam_list(model& m) {
               for (std::int32_t slot = 1; slot <= count; ++slot) {
                 const std::int32_t sp = g.cell_members(ix, iy, iz, slot);
                 if (sp < 1) continue;
-                b.probe_x = s.sphere_x(sp), b.probe_y = s.sphere_y(sp), b.probe_z = s.sphere_z(sp);
+                const double px = s.sphere_x(sp), py = s.sphere_y(sp), pz = s.sphere_z(sp);
+                const double pad = 0.5 * s.sphere_d(sp) + b.beam_radius + slack;
+                if (px < x_lo - pad || px > x_hi + pad || py < y_lo - pad || py > y_hi + pad || pz < z_lo - pad ||
+                    pz > z_hi + pad)
+                  continue;
+                b.probe_x = px, b.probe_y = py, b.probe_z = pz;
                 beam_local_coordinates(m);
                 const double xs = b.probe_local(1), ys = b.probe_local(2), zs = b.probe_local(3);
                 const double x1 = b.beam_p1_local(1), y1 = b.beam_p1_local(2), z1 = b.beam_p1_local(3);

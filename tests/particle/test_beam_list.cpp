@@ -1,9 +1,12 @@
 // Element axes of a beam and the sphere-beam candidate list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "particle/particle.hpp"
@@ -294,6 +297,81 @@ TEST(SphereBeamList, HistoryIsKeptOverRebuilds) {
     EXPECT_EQ((*fields[h])(2), 0.0);
     EXPECT_EQ((*fields[h])(4), 23.0 + 0.01 * static_cast<double>(h));
   }
+}
+
+// Spheres of several diameters on and around the contact cylinders of
+// oblique, axis-parallel, vertical and nearly vertical elements (a hair
+// inside and outside the surface, feet at and beyond the end nodes), with a
+// margin that searches the whole grid: the list holds exactly the spheres of
+// the cells, in cell order, that pass the contact test in element axes.
+TEST(SphereBeamList, ListHoldsEverySphereThatPassesTheContactTest) {
+  const std::vector<point> nodes = {{-0.03, -0.02, -0.01},  {0.025, 0.03, 0.02}, {-0.04, 0.01, 0.0},
+                                    {0.04, 0.01, 0.0},      {0.01, -0.03, -0.03}, {0.01, -0.03, 0.03},
+                                    {-0.02, 0.02, -0.03},   {-0.02 + 5e-10, 0.02, 0.03}, {0.0, -0.04, 0.01},
+                                    {-0.01, 0.035, -0.025}};
+  const std::vector<std::pair<int, int>> elements = {{1, 2}, {3, 4}, {6, 5}, {7, 8}, {9, 10}};
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const double feet[] = {0.0, 1.0, -1e-12, 1.0 + 1e-12, -0.1, 1.1};
+  const double offsets[] = {-1e-12, 1e-12, -1e-7, 1e-7, 0.0};
+  std::vector<point> spheres;
+  std::vector<double> diameters;
+  for (int k = 0; k < 600; ++k) {
+    const auto& [n1, n2] = elements[static_cast<std::size_t>(k) % elements.size()];
+    const point a = nodes[static_cast<std::size_t>(n1 - 1)], b = nodes[static_cast<std::size_t>(n2 - 1)];
+    const double d = 0.004 + 0.012 * u(gen);
+    const double t = k % 3 == 0 ? feet[(k / 3) % 6] : -0.2 + 1.4 * u(gen);
+    const double reach = 0.5 * d + beam_r;
+    const double r = k % 2 == 0 ? reach * (1.0 + offsets[(k / 2) % 5]) : 2.0 * reach * u(gen);
+    // A unit vector across the element, every fourth time along a world axis
+    // (the sphere then lies on a face of the element's widened box).
+    const double ex = b.x - a.x, ey = b.y - a.y, ez = b.z - a.z;
+    const double len = std::sqrt(ex * ex + ey * ey + ez * ez);
+    double vx = u(gen) - 0.5, vy = u(gen) - 0.5, vz = u(gen) - 0.5;
+    if (k % 4 == 0) {
+      const int axis = (k / 4) % 3;
+      const double e_axis = axis == 0 ? ex : axis == 1 ? ey : ez;
+      const int across = std::abs(e_axis) > 0.5 * len ? (axis + 1) % 3 : axis;
+      vx = across == 0 ? 1.0 : 0.0, vy = across == 1 ? 1.0 : 0.0, vz = across == 2 ? 1.0 : 0.0;
+    }
+    const double along = (vx * ex + vy * ey + vz * ez) / (len * len);
+    vx -= along * ex, vy -= along * ey, vz -= along * ez;
+    const double vl = std::sqrt(vx * vx + vy * vy + vz * vz);
+    spheres.push_back({a.x + t * ex + r * vx / vl, a.y + t * ey + r * vy / vl, a.z + t * ez + r * vz / vl});
+    diameters.push_back(d);
+  }
+  beam_bed bed(spheres, nodes, elements, 600);
+  for (std::int32_t i = 1; i <= bed.m.spheres.np; ++i) bed.m.spheres.sphere_d(i) = diameters[static_cast<std::size_t>(i - 1)];
+  bed.m.params.d2 = 1.0;  // a margin of 100 cells
+  bed.rebuild();
+
+  model& m = bed.m;
+  beam_contact& bc = m.beams;
+  std::int32_t listed = 0;
+  for (std::int32_t e = 1; e <= bc.n_beam_elem; ++e) {
+    SCOPED_TRACE("element " + std::to_string(e));
+    const point a = nodes[static_cast<std::size_t>(m.frame.elem_conn(e, 1) - 1)];
+    const point b = nodes[static_cast<std::size_t>(m.frame.elem_conn(e, 2) - 1)];
+    std::vector<std::int32_t> expected;
+    for (std::int32_t iz = 1; iz <= 11; ++iz)
+      for (std::int32_t iy = 1; iy <= 11; ++iy)
+        for (std::int32_t ix = 1; ix <= 11; ++ix)
+          for (std::int32_t slot = 1; slot <= m.grid.cell_count(ix, iy, iz); ++slot) {
+            const std::int32_t sp = m.grid.cell_members(ix, iy, iz, slot);
+            set_axes_input(bc, a, b, {m.spheres.sphere_x(sp), m.spheres.sphere_y(sp), m.spheres.sphere_z(sp)});
+            beam_local_coordinates(m);
+            const double xs = bc.probe_local(1), ys = bc.probe_local(2), zs = bc.probe_local(3);
+            const double x1 = bc.beam_p1_local(1), y1 = bc.beam_p1_local(2), z1 = bc.beam_p1_local(3);
+            const double x2 = bc.beam_p2_local(1);
+            const double rho = std::sqrt((ys - y1) * (ys - y1) + (zs - z1) * (zs - z1));
+            if (0.5 * m.spheres.sphere_d(sp) + (beam_r - rho) > 0 && std::min(x1, x2) <= xs && xs <= std::max(x1, x2))
+              expected.push_back(sp);
+          }
+    EXPECT_EQ(bed.spheres_of(e), expected);
+    EXPECT_GT(expected.size(), 20u);
+    listed += static_cast<std::int32_t>(expected.size());
+  }
+  EXPECT_EQ(m.bpairs.n_bpair, listed);
 }
 
 TEST(SphereBeamList, MoreSpheresThanMaxnbWStopsBeforeTheEntryIsStored) {
