@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,4 +124,57 @@ TEST(TrackboxSpine, RefusedParticleDeckEndsWithANamedLine) {
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.out.find("Vorlandeck.inp, record 41: Nwall = 5"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("ITIMEfem"), std::string::npos);
+}
+
+// A restart: the bed comes from a restart file whose tag column numbers the
+// clumps (here the clumps of the small example at rest), the result files
+// must exist already, and the run ends ncyc load cycles after the larger of
+// the file's start step (20) and the end of the preparatory stages (12).
+TEST(TrackboxSpine, RestartPrintsTheMeanMassAndTheRestartStepTotals) {
+  std::string deck = particle_deck("0.0005", "13 6");
+  deck[0] = 'T';
+  const std::string dir = run_dir("spine_restart", deck);
+  for (const char* name : {"listing.txt", "anim.dat", "chain.dat", "Coord_OL.dat", "Force_Displacement.dat",
+                           "Disp_Max.dat", "Disp_Min.dat"})
+    write_file(dir + "/" + name, "old content\n");
+
+  // Spheres of clump.dat with their clump numbers as tags.
+  std::istringstream clumps(read_file(std::string(TRACK_SOURCE_DIR) + "/examples/small/clump.dat"));
+  std::ostringstream spheres;
+  spheres.precision(17);
+  int count = 0;
+  double mass_sum = 0.0;
+  const double pi = 3.1415927410125732, rho = 1000.0;
+  for (int icl = 1; icl <= 747; ++icl) {
+    int n = 0;
+    clumps >> n;
+    for (int k = 0; k < n; ++k) {
+      int index;
+      double x, y, z, d;
+      clumps >> index >> x >> y >> z >> d;
+      spheres << ++count << " " << x << " " << y << " " << z << " " << d << " 0 0 0 0 0 0 0 0 0 " << icl << "\n";
+      const double r = 0.5 * d;
+      mass_sum += 4 * rho / 3 * pi * (r * r * r);
+    }
+  }
+  std::string file = std::to_string(count) + " " + std::to_string(count) + " 6\n0 0 0 0\n";
+  const char* const points[] = {"         1   0.00000   0.00000   0.00000", "         2   0.05000   0.60000   0.80000",
+                                "         3   0.00000   0.00000   0.80000", "         4   0.05000   0.60000   0.80000",
+                                "         5   0.00000   0.00000   0.40000", "         6   0.05000   0.00000   0.00000"};
+  for (const char* p : points) file += std::string(p) + "\n";
+  for (int w = 1; w <= 13; ++w) file += std::to_string(w) + std::string(9, ' ') + "   0.00000   0.00000   0.00000\n";
+  file += "20 " + std::to_string(count) + "\n" + spheres.str() + "0\n0\n";
+  write_file(dir + "/restart.dat", file);
+
+  const run_result r = run_program(TRACKBOX_EXE, dir);
+  ASSERT_EQ(r.status, 0) << r.out.substr(0, 4000);
+  const std::string massmean = platform::format_free({"massmean:", mass_sum / count})[0];
+  EXPECT_NE(r.out.find(massmean + "\n"), std::string::npos) << massmean;
+  EXPECT_NE(r.out.find("starting number of steps      (I)   istep =      20"), std::string::npos);
+  EXPECT_NE(r.out.find("final number of steps         (I)   nstep =      20"), std::string::npos);
+  EXPECT_NE(r.out.find("ITIMEfem      20      20"), std::string::npos);
+  EXPECT_EQ(r.out.find("ITIMEfem      21"), std::string::npos);
+  // Result files opened with status old are written again from the start.
+  EXPECT_EQ(read_file(dir + "/Disp_Max.dat").rfind(" ", 0), 0u);
+  EXPECT_EQ(read_file(dir + "/Disp_Max.dat").find("old content"), std::string::npos);
 }
