@@ -221,7 +221,13 @@ struct nodal_loads {
   arr3<double> load_nodal;  // (3, 2, records): component, end node, record
 };
 
+// The box a run holds: the track box of trackbox, or the 11-wall split box
+// of splitbox and loadbox. Shared routines that call a routine the split box
+// replaces take the variant of the box that runs.
+enum class box_kind : std::uint8_t { track, split };
+
 struct model {
+  box_kind box = box_kind::track;
   run_parameters params;
   step_control steps;
   sphere_state spheres;

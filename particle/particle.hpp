@@ -79,3 +79,18 @@ void dem_step(model& m, std::int32_t NShear, std::int32_t NGrowth, std::int32_t 
 void write_snapshot_header(model& m, std::int32_t slot);
 void write_sphere_snapshot(model& m, std::int32_t slot);
 void write_wall_snapshot(model& m, std::int32_t slot);
+
+// The split box of splitbox and loadbox: eleven walls on eight wall points,
+// split at 0.26 m into a lower and an upper box whose sides shift in the load
+// cycles. Each routine takes the place of its track-box counterpart.
+void read_particle_deck_splitbox(model& m);
+void alloc_sphere_arrays_splitbox(model& m);
+void fresh_start_setup_splitbox(model& m);
+void alloc_cell_grid_splitbox(model& m);
+void sphere_wall_list_splitbox(model& m);
+void sphere_wall_forces_splitbox(model& m);
+void sphere_beam_forces_splitbox(model& m);
+void loading_control_splitbox(model& m);
+void dem_step_splitbox(model& m, std::int32_t NShear, std::int32_t NGrowth, std::int32_t NLoad);
+void write_snapshot_header_splitbox(model& m, std::int32_t slot);
+void write_sphere_snapshot_splitbox(model& m, std::int32_t slot);
