@@ -51,7 +51,7 @@ double sphere_diameter(double w, double pi, double rho) {
   return (2.0 * std::pow(w * 0.75 / pi / rho, 0.3333f)) / 10.0;
 }
 
-void read_deck_records(model& m) {
+void read_deck_records(model& m, box_kind box) {
   run_parameters& p = m.params;
   step_control& s = m.steps;
   wall_set& w = m.walls;
@@ -115,12 +115,15 @@ void read_deck_records(model& m) {
   r.read({p.temp});                                                   // 40
   r.read({w.Nwall, w.NP3});                                           // 41
   // The load control moves the platen (walls 8 to 10) and the top wall 11.
+  const bool split = box == box_kind::split;
   if (w.Nwall < 11)
     reject_deck(m, r.record, "Nwall", std::to_string(w.Nwall),
-                "the track box needs at least 11 walls (the load control moves walls 8 to 11)");
-  if (w.NP3 < 6)
+                split ? "the split box has 11 walls (the load control moves walls 8 to 11)"
+                      : "the track box needs at least 11 walls (the load control moves walls 8 to 11)");
+  if (w.NP3 < (split ? 8 : 6))
     reject_deck(m, r.record, "NP3", std::to_string(w.NP3),
-                "the track box is built from at least 6 wall points");
+                split ? "the split box is built from at least 8 wall points (7 and 8 mark the split level)"
+                      : "the track box is built from at least 6 wall points");
   alloc_wall_arrays(m);
   r.read({w.box_lx, w.box_ly, w.box_lz});                             // 42
   r.read({w.box_dx, w.box_dy});                                       // 43
@@ -287,10 +290,11 @@ void write_echo(model& m, int unit) {
 
 }  // namespace
 
-void read_particle_deck(model& m) {
-  platform::call_scope scope(m.io, "read_particle_deck");
+namespace {
+
+void read_deck(model& m, box_kind box) {
   platform::open_unit(m.io, deck_unit, deck_name, platform::file_status::unknown);
-  read_deck_records(m);
+  read_deck_records(m, box);
   platform::close_unit(m.io, deck_unit);
 
   derive_scales(m);
@@ -298,6 +302,27 @@ void read_particle_deck(model& m) {
   if (m.params.Cmode == 2) hertz_contact_constants(m);
   derive_step_counts(m);
   derive_view_box_and_wall_points(m);
+}
+
+}  // namespace
+
+void read_particle_deck(model& m) {
+  platform::call_scope scope(m.io, "read_particle_deck");
+  read_deck(m, box_kind::track);
+}
+
+// Points 7 and 8 mark the split between the lower and the upper box at the
+// single-precision height 0.26 m, on the sides x = X1 and x = X6.
+void read_particle_deck_splitbox(model& m) {
+  platform::call_scope scope(m.io, "read_particle_deck_splitbox");
+  read_deck(m, box_kind::split);
+  wall_set& w = m.walls;
+  w.xpoint(7) = w.xpoint(1);
+  w.ypoint(7) = w.ypoint(1);
+  w.zpoint(7) = 0.26f;
+  w.xpoint(8) = w.xpoint(6);
+  w.ypoint(8) = w.ypoint(6);
+  w.zpoint(8) = w.zpoint(7);
 }
 
 // Damping factor of the Hertz contact: the root x of the fitted relation

@@ -57,13 +57,19 @@ void read_header_and_walls(const restart_file& f) {
              std::to_string(capacity));
   if (points < 6)
     f.reject("record 1: " + std::to_string(points) + " wall points, but the box is built from at least 6");
+  if (m.box == box_kind::split && points < 8)
+    f.reject("record 1: " + std::to_string(points) +
+             " wall points, but the split box is built from at least 8 (7 and 8 mark the split level)");
   s.np = np;
   s.sphere_capacity = capacity;
   w.NP3 = points;
   double unused[4] = {0.0, 0.0, 0.0, 0.0};
   platform::read_free(m.io, restart_unit, {unused[0], unused[1], unused[2], unused[3]});
 
-  alloc_sphere_arrays(m);
+  if (m.box == box_kind::split)
+    alloc_sphere_arrays_splitbox(m);
+  else
+    alloc_sphere_arrays(m);
   alloc_wall_pair_arrays(m);
   alloc_wall_points(m);  // replaces the wall points of the particle deck
 
@@ -207,7 +213,10 @@ void rebuild_clumps(const restart_file& f) {
   }
 
   widen_cell_grid_box(m);
-  alloc_cell_grid(m);
+  if (m.box == box_kind::split)
+    alloc_cell_grid_splitbox(m);
+  else
+    alloc_cell_grid(m);
 }
 
 }  // namespace

@@ -81,8 +81,11 @@ void alloc_beam_element_arrays(model& m) {
   });
 }
 
-void alloc_sphere_arrays(model& m) {
-  platform::call_scope scope(m.io, "alloc_sphere_arrays");
+namespace {
+
+// The sphere storage of both boxes; only the track box keeps the sphere-beam
+// contact points as extra particles.
+void alloc_sphere_storage(model& m, bool beam_points) {
   guarded(m, [&] {
     sphere_state& s = m.spheres;
     const std::int32_t cap = s.sphere_capacity;
@@ -99,6 +102,7 @@ void alloc_sphere_arrays(model& m) {
     make_all(n, 0.0, p.pair_fn, p.pair_ft, p.pair_us_x, p.pair_us_y, p.pair_us_z, p.pair_ft_x,
              p.pair_ft_y, p.pair_ft_z);
     p.nnb.create(cap, 0);
+    if (!beam_points) return;
 
     // Contact points of the sphere-beam pairs follow the np spheres as extra
     // particles; there may be as many as the beam list holds pairs.
@@ -108,6 +112,18 @@ void alloc_sphere_arrays(model& m) {
     make_all(std::max<index_t>(2 * static_cast<index_t>(cap), cap + pairs), 0.0, b.bcontact_x,
              b.bcontact_y, b.bcontact_z);
   });
+}
+
+}  // namespace
+
+void alloc_sphere_arrays(model& m) {
+  platform::call_scope scope(m.io, "alloc_sphere_arrays");
+  alloc_sphere_storage(m, true);
+}
+
+void alloc_sphere_arrays_splitbox(model& m) {
+  platform::call_scope scope(m.io, "alloc_sphere_arrays_splitbox");
+  alloc_sphere_storage(m, false);
 }
 
 void alloc_wall_pair_arrays(model& m) {
@@ -144,14 +160,16 @@ void alloc_clump_arrays(model& m) {
   });
 }
 
-void alloc_cell_grid(model& m) {
-  platform::call_scope scope(m.io, "alloc_cell_grid");
+namespace {
+
+// The cell grid over the box up to the given top, whatever height the clump
+// builder found.
+void alloc_cell_grid_to(model& m, double top) {
   cell_grid& g = m.grid;
-  // The grid top is fixed whatever the clump builder found.
-  g.grid_z1 = 1.1f;
+  g.grid_z1 = top;
   g.grid_nx = platform::sum32(platform::trunc32((g.grid_x1 - g.grid_x0) / g.cell_size), 1);
   g.grid_ny = platform::sum32(platform::trunc32((g.grid_y1 - g.grid_y0) / g.cell_size), 1);
-  g.grid_nz = platform::sum32(platform::trunc32((1.1f - g.grid_z0) / g.cell_size), 1);
+  g.grid_nz = platform::sum32(platform::trunc32((g.grid_z1 - g.grid_z0) / g.cell_size), 1);
   const index_t nx = platform::clamp_extent(g.grid_nx);
   const index_t ny = platform::clamp_extent(g.grid_ny);
   const index_t nz = platform::clamp_extent(g.grid_nz);
@@ -163,6 +181,19 @@ void alloc_cell_grid(model& m) {
     g.cell_members.create(nx, ny, nz, 30, 0);
     g.cell_count.create(nx, ny, nz, 0);
   });
+}
+
+}  // namespace
+
+void alloc_cell_grid(model& m) {
+  platform::call_scope scope(m.io, "alloc_cell_grid");
+  alloc_cell_grid_to(m, 1.1f);
+}
+
+// The split box is twice as high as the deck's box height.
+void alloc_cell_grid_splitbox(model& m) {
+  platform::call_scope scope(m.io, "alloc_cell_grid_splitbox");
+  alloc_cell_grid_to(m, m.walls.box_lz + m.walls.box_lz);
 }
 
 void alloc_sphere_cell_and_load_arrays(model& m) {
