@@ -8,6 +8,16 @@
 
 #include "particle/model.hpp"
 
+// Under AddressSanitizer an allocation that cannot be made ends the process
+// instead of throwing std::bad_alloc, so a test of the out-of-memory error
+// that needs a real allocation to fail skips itself there.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WHERE_ALLOCATION_FAILURE_ABORTS() \
+  GTEST_SKIP() << "AddressSanitizer ends the process on an allocation it cannot make"
+#else
+#define SKIP_WHERE_ALLOCATION_FAILURE_ABORTS() ((void)0)
+#endif
+
 namespace testing_support {
 
 // A fresh empty directory under the build tree, named after the test.
