@@ -31,8 +31,10 @@ struct run_result {
   int status = -1;
   std::string out;  // standard output and standard error
 };
-// Runs a program in a directory with the given standard input.
-run_result run_program(const std::string& exe, const std::string& dir, const std::string& input = "");
+// Runs a program in a directory with the given standard input. With a
+// console path, standard output goes there and only standard error is kept.
+run_result run_program(const std::string& exe, const std::string& dir, const std::string& input = "",
+                       const std::string& console = "");
 
 // A model whose console goes to a string and whose fatal paths throw
 // platform::run_ended instead of exiting.
