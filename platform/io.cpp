@@ -35,27 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Closes every file without looking at the outcome: the run is already
-// ending with a status of its own. The console is left alone.
-void close_quietly(io_context& io) {
-  for (auto& [unit, u] : io.units)
-    if (u->out) {
-      std::fclose(u->out);
-      u->out = nullptr;
-    }
-  io.units.clear();
-}
-
-}  // namespace
-
-io_context::io_context()
-    : out(&std::cout), in(&std::cin), err(&std::cerr), cache(std::make_unique<record_cache>()) {}
-
-// The console stream may already be gone when the context is destroyed.
-io_context::~io_context() { close_quietly(*this); }
-
-namespace {
-
 constexpr std::size_t output_buffer_bytes = 1 << 18;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -119,6 +98,17 @@ void final_line(io_context& io, std::string_view line) {
     io.err->put('\n');
     io.err->flush();
   }
+}
+
+// Closes every file without looking at the outcome: the run is already
+// ending with a status of its own. The console is left alone.
+void close_quietly(io_context& io) {
+  for (auto& [unit, u] : io.units)
+    if (u->out) {
+      std::fclose(u->out);
+      u->out = nullptr;
+    }
+  io.units.clear();
 }
 
 [[noreturn]] void end_the_run(io_context& io, int status, const std::string& message) {
@@ -386,6 +376,12 @@ void assign_value(io_context& io, int unit, const unit_state& u, const in_ref& t
 }
 
 }  // namespace
+
+io_context::io_context()
+    : out(&std::cout), in(&std::cin), err(&std::cerr), cache(std::make_unique<record_cache>()) {}
+
+// The console stream may already be gone when the context is destroyed.
+io_context::~io_context() { close_quietly(*this); }
 
 file_status parse_status(std::string_view word) {
   std::string w = trim_trailing(word);

@@ -86,7 +86,8 @@ struct io_context {
 
   std::ostream* out;  // console output (std::cout unless a test redirects it)
   std::istream* in;   // console input, read only at pauses
-  // Where the last message of a run goes once the console cannot be written.
+  // Where the last message of a run goes once the console cannot be written
+  // (std::cerr unless a test redirects it).
   std::ostream* err;
   bool console_lost = false;
   std::string program = "trackbox";
@@ -128,7 +129,8 @@ class call_scope {
 // looked up end the run with error 29 and the system's reason; a file that is
 // read must be a regular file.
 void open_unit(io_context& io, int unit, const std::string& name, file_status status);
-// Closing a unit writes out its last records: a failure is error 38.
+// Closing writes out the last records of a unit (of every unit and the
+// console): one that the system does not take is error 38.
 void close_unit(io_context& io, int unit);
 void close_all_units(io_context& io);
 bool unit_is_open(const io_context& io, int unit);
@@ -198,7 +200,8 @@ void pause_run(io_context& io, std::string_view message);
 // A stop: the message on the console, the run ends because a capacity is
 // exceeded, exit status 1.
 [[noreturn]] void stop_run(io_context& io, std::string_view message);
-// Normal end of a run: every unit closed.
+// Normal end of a run: every unit closed and the console flushed, checked
+// as close_all_units checks them.
 void end_run(io_context& io);
 
 }  // namespace platform
