@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/arrays.hpp"
 #include "platform/layout.hpp"
@@ -20,17 +23,17 @@ namespace platform {
 struct unit_state {
   std::string name;
   std::FILE* out = nullptr;
+  bool created_empty = false;  // a missing file that the opening created
+  bool written = false;
   bool loaded = false;
   std::string content;
   std::size_t pos = 0;
   long record = 0;  // records read so far
 };
 
-io_context::io_context() : out(&std::cout), in(&std::cin), cache(std::make_unique<record_cache>()) {}
-
-io_context::~io_context() { close_all_units(*this); }
-
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::size_t output_buffer_bytes = 1 << 18;
 
@@ -41,24 +44,108 @@ std::string trim_trailing(std::string_view s) {
   return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
 }
 
+std::string system_reason(int error) {
+  return error != 0 ? std::generic_category().message(error) : std::string("the system gave no reason");
+}
+
+std::string unit_and_file(const io_context& io, int unit) {
+  if (unit == console) return "console (standard output)";
+  auto it = io.units.find(unit);
+  return "unit " + std::to_string(unit) + ", file " + (it != io.units.end() ? it->second->name : "unknown");
+}
+
+[[noreturn]] void run_time_error(io_context& io, int number, const std::string& what, std::string_view detail);
+
+// The console could not take a record: the run ends at once, its message on
+// the error stream.
+[[noreturn]] void console_failed(io_context& io, int error) {
+  io.console_lost = true;
+  run_time_error(io, 38, "error during write, " + unit_and_file(io, console) + ": " + system_reason(error), {});
+}
+
+// Console text, checked: a console that cannot be written ends the run.
+void console_text(io_context& io, std::string_view text) {
+  if (!io.out || io.console_lost) return;
+  errno = 0;
+  io.out->write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!*io.out) console_failed(io, errno);
+}
+
 void console_line(io_context& io, std::string_view line) {
-  if (!io.out) return;
-  io.out->write(line.data(), static_cast<std::streamsize>(line.size()));
-  io.out->put('\n');
+  console_text(io, line);
+  console_text(io, "\n");
 }
 
 void flush_console(io_context& io) {
-  if (io.out) io.out->flush();
+  if (!io.out || io.console_lost) return;
+  errno = 0;
+  io.out->flush();
+  if (!*io.out) console_failed(io, errno);
+}
+
+// A line of a message that ends the run: on the console while it takes
+// records, otherwise on the error stream.
+void final_line(io_context& io, std::string_view line) {
+  if (io.out && !io.console_lost) {
+    io.out->write(line.data(), static_cast<std::streamsize>(line.size()));
+    io.out->put('\n');
+    io.out->flush();
+    if (*io.out) return;
+    io.console_lost = true;
+  }
+  if (io.err) {
+    io.err->write(line.data(), static_cast<std::streamsize>(line.size()));
+    io.err->put('\n');
+    io.err->flush();
+  }
+}
+
+// Closes every file without looking at the outcome: the run is already
+// ending with a status of its own. The console is left alone.
+void close_quietly(io_context& io) {
+  for (auto& [unit, u] : io.units)
+    if (u->out) {
+      std::fclose(u->out);
+      u->out = nullptr;
+    }
+  io.units.clear();
 }
 
 [[noreturn]] void end_the_run(io_context& io, int status, const std::string& message) {
-  close_all_units(io);
-  flush_console(io);
+  close_quietly(io);
+  if (io.out && !io.console_lost) io.out->flush();
   if (io.exit_on_end) {
     std::fflush(nullptr);
     std::exit(status);
   }
   throw run_ended{status, message};
+}
+
+// A file that cannot be opened, created or read: error 29 with what the
+// system says about it.
+[[noreturn]] void open_failed(io_context& io, int unit, const char* doing, const std::string& reason) {
+  run_time_error(io, 29, std::string(doing) + ", " + unit_and_file(io, unit) + ": " + reason, {});
+}
+
+std::string not_regular(fs::file_type type) {
+  const char* what = "a special file";
+  switch (type) {
+    case fs::file_type::directory: what = "a directory"; break;
+    case fs::file_type::fifo: what = "a pipe"; break;
+    case fs::file_type::socket: what = "a socket"; break;
+    case fs::file_type::block:
+    case fs::file_type::character: what = "a device"; break;
+    default: break;
+  }
+  return std::string("not a regular file (") + what + ")";
+}
+
+// A record or the last records of a file that the system did not take.
+[[noreturn]] void write_failed(io_context& io, int unit, int error) {
+  unit_state& u = *io.units.at(unit);
+  if (u.out) std::fclose(u.out);
+  u.out = nullptr;
+  run_time_error(io, 38, "error during write, " + unit_and_file(io, unit) + ": " + system_reason(error), {});
 }
 
 unit_state& open_state(io_context& io, int unit, const char* doing) {
@@ -69,38 +156,62 @@ unit_state& open_state(io_context& io, int unit, const char* doing) {
 }
 
 void open_for_writing(io_context& io, int unit, unit_state& u) {
+  errno = 0;
   u.out = std::fopen(u.name.c_str(), "wb");
-  if (!u.out) fatal_error(io, 29, unit);
+  if (!u.out) open_failed(io, unit, "cannot open file for writing", system_reason(errno));
   std::setvbuf(u.out, nullptr, _IOFBF, output_buffer_bytes);
 }
 
 void write_records(io_context& io, int unit, const std::string& text) {
   if (unit == console) {
-    if (io.out) io.out->write(text.data(), static_cast<std::streamsize>(text.size()));
+    console_text(io, text);
     return;
   }
   unit_state& u = open_state(io, unit, "write on");
   // A file opened without replacing it is replaced by its first record.
   if (!u.out) open_for_writing(io, unit, u);
-  std::fwrite(text.data(), 1, text.size(), u.out);
+  // The first record goes out at once, so that a file the system will not
+  // take (a full disk) ends the run before its work, not at its end.
+  const bool first = !u.written;
+  u.written = true;
+  u.created_empty = false;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), u.out) != text.size() || (first && std::fflush(u.out) != 0))
+    write_failed(io, unit, errno);
 }
 
+struct file_closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// A file to be read is taken whole at its first read. Only a regular file is
+// read: a directory or a device has no records.
 unit_state& reading_unit(io_context& io, int unit) {
   if (unit == console) throw std::logic_error("records are not read from the console");
   unit_state& u = open_state(io, unit, "read from");
   if (!u.loaded) {
-    if (u.out) std::fflush(u.out);
-    std::FILE* f = std::fopen(u.name.c_str(), "rb");
-    if (!f) fatal_error(io, 29, unit);
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-      long size = std::ftell(f);
-      if (size > 0) u.content.reserve(static_cast<std::size_t>(size));
-      std::rewind(f);
+    if (u.out) {
+      errno = 0;
+      if (std::fflush(u.out) != 0) write_failed(io, unit, errno);
     }
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) u.content.append(buf, n);
-    std::fclose(f);
+    std::error_code ec;
+    const fs::file_status st = fs::status(u.name, ec);
+    if (!ec && st.type() != fs::file_type::regular)
+      open_failed(io, unit, "cannot open file for reading", not_regular(st.type()));
+    errno = 0;
+    std::unique_ptr<std::FILE, file_closer> f(std::fopen(u.name.c_str(), "rb"));
+    if (!f) {
+      if (errno == ENOENT) fatal_error(io, 29, unit);
+      open_failed(io, unit, "cannot open file for reading", system_reason(errno));
+    }
+    const std::uintmax_t size = fs::file_size(u.name, ec);
+    guard_allocation(io, unit, [&] {
+      if (!ec) u.content.reserve(size);
+      char buf[1 << 16];
+      std::size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) u.content.append(buf, n);
+    });
+    if (std::ferror(f.get())) open_failed(io, unit, "cannot read file", system_reason(errno));
     u.loaded = true;
     u.pos = 0;
   }
@@ -121,8 +232,9 @@ bool next_record(unit_state& u, std::string_view& line) {
 
 [[noreturn]] void end_of_file(io_context& io, int unit, const unit_state& u) {
   fatal_error(io, 24, unit,
-              u.record == 0 ? std::string("the file holds no record")
-                            : "the file ends after record " + std::to_string(u.record));
+              u.created_empty  ? std::string("the file did not exist and was created empty")
+              : u.record == 0 ? std::string("the file holds no record")
+                              : "the file ends after record " + std::to_string(u.record));
 }
 
 [[noreturn]] void conversion_error(io_context& io, int unit, const unit_state& u, std::string_view value,
@@ -151,30 +263,25 @@ bool parse_int(std::string_view t, std::int32_t& v) {
 }
 
 // implied < 0: a value without a point is an integer count; otherwise its
-// last `implied` digits lie after the point.
+// last `implied` digits lie after the point. Every digit counts, so the value
+// is correctly rounded whatever the length of the number.
 bool parse_real(std::string_view t, double& v, int implied = -1) {
   std::size_t i = 0;
   bool neg = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  char digits[128];
-  int nd = 0;
-  int frac = 0;
+  const std::size_t mantissa = i;
   bool point = false;
   bool any = false;
+  bool significant = false;
+  long int_digits = 0;  // significant digits before the point
+  long zeros = 0;       // zeros after the point ahead of the first significant digit
   for (; i < t.size(); ++i) {
     char c = t[i];
     if (c >= '0' && c <= '9') {
       any = true;
-      if (nd == 0 && c == '0') {  // leading zeros add nothing
-        if (point) ++frac;
-        continue;
-      }
-      if (nd < 100) {
-        digits[nd++] = c;
-        if (point) ++frac;
-      } else if (!point) {
-        --frac;  // beyond 100 digits only the magnitude counts
-      }
+      if (c != '0') significant = true;
+      if (!point && significant) ++int_digits;
+      else if (point && !significant) ++zeros;
     } else if (c == '.' && !point) {
       point = true;
     } else {
@@ -182,6 +289,7 @@ bool parse_real(std::string_view t, double& v, int implied = -1) {
     }
   }
   if (!any) return false;
+  const std::string_view digits = t.substr(mantissa, i - mantissa);
   long ex = 0;
   if (i < t.size()) {
     char c = static_cast<char>(std::toupper(static_cast<unsigned char>(t[i])));
@@ -196,25 +304,34 @@ bool parse_real(std::string_view t, double& v, int implied = -1) {
     }
     if (eneg) ex = -ex;
   }
-  if (!point && implied > 0) frac += implied;
-  if (nd == 0) {
+  if (!point && implied > 0) ex -= implied;
+  if (!significant) {
     v = neg ? -0.0 : 0.0;
     return true;
   }
-  long e10 = ex - frac;
-  char buf[160];
-  char* p = buf;
-  if (neg) *p++ = '-';
-  for (int k = 0; k < nd; ++k) *p++ = digits[k];
-  *p++ = 'e';
-  auto r = std::to_chars(p, buf + sizeof buf, e10);
-  auto res = std::from_chars(buf, r.ptr, v, std::chars_format::scientific);
+  // The number rewritten as [-]digits e exponent, which the library rounds.
+  char small[96];
+  std::string large;
+  char* number = small;
+  if (digits.size() + 24 > sizeof small) {
+    large.resize(digits.size() + 24);
+    number = large.data();
+  }
+  char* end = number;
+  if (neg) *end++ = '-';
+  end = std::copy(digits.begin(), digits.end(), end);
+  *end++ = 'e';
+  end = std::to_chars(end, end + 22, ex).ptr;
+  auto res = std::from_chars(number, end, v, std::chars_format::scientific);
   if (res.ec == std::errc::result_out_of_range) {
-    if (e10 + nd > 0) return false;  // beyond the largest double
+    // Beyond the largest double when the first significant digit stands at
+    // units or higher; below the smallest, zero.
+    const long first = (int_digits > 0 ? int_digits - 1 : -zeros - 1) + ex;
+    if (first >= 0) return false;
     v = neg ? -0.0 : 0.0;
     return true;
   }
-  return res.ec == std::errc();
+  return res.ec == std::errc() && res.ptr == end;
 }
 
 bool parse_logical(std::string_view t, bool& v) {
@@ -260,6 +377,12 @@ void assign_value(io_context& io, int unit, const unit_state& u, const in_ref& t
 
 }  // namespace
 
+io_context::io_context()
+    : out(&std::cout), in(&std::cin), err(&std::cerr), cache(std::make_unique<record_cache>()) {}
+
+// The console stream may already be gone when the context is destroyed.
+io_context::~io_context() { close_quietly(*this); }
+
 file_status parse_status(std::string_view word) {
   std::string w = trim_trailing(word);
   for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -279,15 +402,22 @@ void open_unit(io_context& io, int unit, const std::string& name, file_status st
   u->name = trim_trailing(name);
   unit_state& s = *u;
   io.units[unit] = std::move(u);
-  std::FILE* probe = std::fopen(s.name.c_str(), "rb");
-  const bool exists = probe != nullptr;
-  if (probe) std::fclose(probe);
+  // The file is looked up, not opened: opening it to see whether it exists
+  // would take an unreadable file for a missing one.
+  std::error_code ec;
+  const fs::file_status st = fs::status(s.name, ec);
+  const bool exists = st.type() != fs::file_type::not_found;
+  if (ec && exists) open_failed(io, unit, "cannot open file", ec.message());
+  if (st.type() == fs::file_type::directory) open_failed(io, unit, "cannot open file", not_regular(st.type()));
   switch (status) {
     case file_status::old_file:
       if (!exists) fatal_error(io, 29, unit);
       break;
     case file_status::unknown:
-      if (!exists) open_for_writing(io, unit, s);  // created empty
+      if (!exists) {
+        open_for_writing(io, unit, s);
+        s.created_empty = true;
+      }
       break;
     case file_status::replace:
       open_for_writing(io, unit, s);
@@ -298,18 +428,17 @@ void open_unit(io_context& io, int unit, const std::string& name, file_status st
 void close_unit(io_context& io, int unit) {
   auto it = io.units.find(unit);
   if (it == io.units.end()) return;
-  if (it->second->out) std::fclose(it->second->out);
+  if (std::FILE* f = it->second->out) {
+    it->second->out = nullptr;
+    errno = 0;
+    if (std::fclose(f) != 0) write_failed(io, unit, errno);
+  }
   io.units.erase(it);
 }
 
 void close_all_units(io_context& io) {
-  for (auto& [unit, u] : io.units)
-    if (u->out) {
-      std::fclose(u->out);
-      u->out = nullptr;
-    }
-  io.units.clear();
-  if (io.out) io.out->flush();
+  while (!io.units.empty()) close_unit(io, io.units.begin()->first);
+  flush_console(io);
 }
 
 bool unit_is_open(const io_context& io, int unit) { return io.units.count(unit) != 0; }
@@ -350,7 +479,9 @@ void flush_unit(io_context& io, int unit) {
     return;
   }
   auto it = io.units.find(unit);
-  if (it != io.units.end() && it->second->out) std::fflush(it->second->out);
+  if (it == io.units.end() || !it->second->out) return;
+  errno = 0;
+  if (std::fflush(it->second->out) != 0) write_failed(io, unit, errno);
 }
 
 // ---------------------------------------------------------------------------
@@ -532,42 +663,48 @@ void read_text_line(io_context& io, int unit, std::string& line, int width) {
 // ---------------------------------------------------------------------------
 // Ends of a run.
 
-void fatal_error(io_context& io, int number, int unit, std::string_view detail) {
-  std::string file = "unknown";
-  auto it = io.units.find(unit);
-  if (it != io.units.end()) file = it->second->name;
-  std::string what;
-  switch (number) {
-    case 24: what = "end-of-file during read, unit " + std::to_string(unit) + ", file " + file; break;
-    case 29: what = "file not found, unit " + std::to_string(unit) + ", file " + file; break;
-    case 41: what = "insufficient virtual memory"; break;
-    case 64: what = "input conversion error, unit " + std::to_string(unit) + ", file " + file; break;
-    case 151: what = "allocatable array is already allocated"; break;
-    default: what = "run-time failure"; break;
-  }
+namespace {
+
+void run_time_error(io_context& io, int number, const std::string& what, std::string_view detail) {
   const char* severity = number == 64 ? "error" : "severe";
   std::string message = io.program + ": run-time error, " + severity + " (" + std::to_string(number) + "): " + what;
-  console_line(io, message);
-  if (!detail.empty()) console_line(io, io.program + ": " + std::string(detail));
+  final_line(io, message);
+  if (!detail.empty()) final_line(io, io.program + ": " + std::string(detail));
   std::string calls = "active calls:";
   if (io.calls.empty()) calls += " none";
   for (std::size_t k = 0; k < io.calls.size(); ++k) {
     calls += k == 0 ? " " : " > ";
     calls += io.calls[k];
   }
-  console_line(io, calls);
+  final_line(io, calls);
   end_the_run(io, number, message);
+}
+
+}  // namespace
+
+void fatal_error(io_context& io, int number, int unit, std::string_view detail) {
+  std::string what;
+  switch (number) {
+    case 24: what = "end-of-file during read, " + unit_and_file(io, unit); break;
+    case 29: what = "file not found, " + unit_and_file(io, unit); break;
+    case 38: what = "error during write, " + unit_and_file(io, unit); break;
+    case 41: what = "insufficient virtual memory"; if (unit != 0) what += ", " + unit_and_file(io, unit); break;
+    case 64: what = "input conversion error, " + unit_and_file(io, unit); break;
+    case 151: what = "allocatable array is already allocated"; break;
+    default: what = "run-time failure"; break;
+  }
+  run_time_error(io, number, what, detail);
 }
 
 void reject_input(io_context& io, const std::string& message) {
   std::string line = io.program + ": " + message;
-  console_line(io, line);
+  final_line(io, line);
   end_the_run(io, 2, line);
 }
 
 void fail_run(io_context& io, const std::string& message) {
   std::string line = io.program + ": " + message;
-  console_line(io, line);
+  final_line(io, line);
   end_the_run(io, 3, line);
 }
 
@@ -582,7 +719,7 @@ void pause_run(io_context& io, std::string_view message) {
     console_line(io, shown);
     flush_console(io);
     if (!io.in || !std::getline(*io.in, answer)) {
-      console_line(io, io.program + ": no operator answered the pause; the run ends");
+      final_line(io, io.program + ": no operator answered the pause; the run ends");
       end_the_run(io, 4, shown);
     }
     if (!answer.empty() && answer.back() == '\r') answer.pop_back();
@@ -591,14 +728,13 @@ void pause_run(io_context& io, std::string_view message) {
 }
 
 void stop_run(io_context& io, std::string_view message) {
-  console_line(io, message);
+  final_line(io, message);
   end_the_run(io, 1, std::string(message));
 }
 
-void end_run(io_context& io) {
-  close_all_units(io);
-  flush_console(io);
-}
+// The last records of every file and of the console are written out; one
+// that the system does not take ends the run with error 38.
+void end_run(io_context& io) { close_all_units(io); }
 
 void array_bounds_failure(const char* what, index_t i, index_t n) {
   std::fprintf(stderr, "array index out of bounds in %s: index %lld, extent %lld\n", what,

@@ -11,6 +11,8 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +86,10 @@ struct io_context {
 
   std::ostream* out;  // console output (std::cout unless a test redirects it)
   std::istream* in;   // console input, read only at pauses
+  // Where the last message of a run goes once the console cannot be written
+  // (std::cerr unless a test redirects it).
+  std::ostream* err;
+  bool console_lost = false;
   std::string program = "trackbox";
   std::vector<const char*> calls;  // active routines, innermost last
   std::map<int, std::unique_ptr<unit_state>> units;
@@ -116,10 +122,15 @@ class call_scope {
 // Opens a file on a slot. old: must exist (error 29 otherwise); unknown: opens
 // an existing file at its first record (a first write replaces its content, a
 // file never written keeps it) or creates a missing one; replace: creates afresh.
-// Trailing blanks of the name are dropped (names come 20 characters wide from
-// the decks). A unit already open is closed first. A file that cannot be
-// created also ends the run with error 29.
+// Existence is tested without opening the file, so an existing file is never
+// emptied by the test. Trailing blanks of the name are dropped (names come 20
+// characters wide from the decks). A unit already open is closed first.
+// A directory in place of the file, a file that cannot be created, read or
+// looked up end the run with error 29 and the system's reason; a file that is
+// read must be a regular file.
 void open_unit(io_context& io, int unit, const std::string& name, file_status status);
+// Closing writes out the last records of a unit (of every unit and the
+// console): one that the system does not take is error 38.
 void close_unit(io_context& io, int unit);
 void close_all_units(io_context& io);
 bool unit_is_open(const io_context& io, int unit);
@@ -127,7 +138,8 @@ bool unit_is_open(const io_context& io, int unit);
 const std::string& unit_file_name(const io_context& io, int unit);
 
 // Output records on a unit or on the console. Writing on a unit that is not
-// open is a fault of the program (std::logic_error).
+// open is a fault of the program (std::logic_error). A record the system does
+// not take (a full disk) ends the run at once with error 38.
 void write_free(io_context& io, int unit, const std::vector<out_item>& items);
 void write_fixed(io_context& io, int unit, std::string_view layout, const std::vector<out_item>& items);
 // A record written exactly as given (one line).
@@ -155,12 +167,26 @@ void read_text_line(io_context& io, int unit, std::string& line, int width);
 
 // Failures.
 // Fatal run-time errors, by number: 24 end-of-file during read, 29 file not
-// found, 41 insufficient virtual memory, 64 input conversion error, 151
+// found, 38 error during write, 41 insufficient virtual memory (naming the
+// unit and its file when unit is not 0), 64 input conversion error, 151
 // allocatable array is already allocated. One console line, the active calls,
 // every unit closed, exit status = the error number.
 // The optional detail (e.g. the record and the value that could not be read)
 // is shown on a second line.
 [[noreturn]] void fatal_error(io_context& io, int number, int unit = 0, std::string_view detail = {});
+// Runs body and returns what it returns; storage it cannot get (out of memory,
+// or a size the library cannot represent) ends the run with error 41, naming
+// the unit and its file when unit is not 0.
+template <class Body>
+decltype(auto) guard_allocation(io_context& io, int unit, Body&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    fatal_error(io, 41, unit);
+  } catch (const std::length_error&) {
+    fatal_error(io, 41, unit);
+  }
+}
 // A deck or input file outside what the system can run: one console line
 // naming the file, the record and the value; exit status 2.
 [[noreturn]] void reject_input(io_context& io, const std::string& message);
@@ -174,7 +200,8 @@ void pause_run(io_context& io, std::string_view message);
 // A stop: the message on the console, the run ends because a capacity is
 // exceeded, exit status 1.
 [[noreturn]] void stop_run(io_context& io, std::string_view message);
-// Normal end of a run: every unit closed.
+// Normal end of a run: every unit closed and the console flushed, checked
+// as close_all_units checks them.
 void end_run(io_context& io);
 
 }  // namespace platform

@@ -1,10 +1,12 @@
 #include <memory>
 
 #include "platform/fpu.hpp"
+#include "platform/io.hpp"
 #include "programs/trackbox/trackbox.hpp"
 
 int main() {
   platform::set_flush_to_zero();
   auto m = std::make_unique<model>();
-  return trackbox_main(*m);
+  // Storage that no routine of the run could get ends it with error 41.
+  return platform::guard_allocation(m->io, 0, [&] { return trackbox_main(*m); });
 }

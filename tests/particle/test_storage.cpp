@@ -38,6 +38,7 @@ TEST(ModelStorage, CellGridOverThePresetBox) {
 // A grid that needs more memory than exists, or whose cell count does not
 // fit in 64 bits, ends the run with the out-of-memory error.
 TEST(ModelStorage, OversizedCellGridEndsWithError41) {
+  SKIP_WHERE_ALLOCATION_FAILURE_ABORTS();
   for (double cell : {1e-4, 2e-9}) {
     SCOPED_TRACE(cell);
     captured_model c;

@@ -3,6 +3,7 @@
 // end of file.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -23,8 +24,8 @@ std::string pad20(const std::string& s) { return s + std::string(20 - s.size(), 
 
 // A deck file with the given text, opened on unit 55 with status old.
 struct deck {
+  std::ostringstream console;  // outlives the context that writes to it
   platform::io_context io;
-  std::ostringstream console;
   std::string path;
   deck(const std::string& name, const std::string& text) {
     io.out = &console;
@@ -99,6 +100,32 @@ TEST(FreeInput, NumbersAndLogicals) {
   EXPECT_EQ(i, -2147483647 - 1);
   EXPECT_EQ(j, 2147483647);
   EXPECT_EQ(k, 12);
+}
+
+// A real is rounded from all its digits, however many: the digits far past
+// the 17th decide a value that lies next to a halfway point.
+TEST(FreeInput, LongNumbersAreCorrectlyRounded) {
+  const std::string zeros90(90, '0');
+  const std::string half_above_one = "1.00000000000000011102230246251565404236316680908203125";  // 1 + 2^-53
+  struct row {
+    std::string text;
+    double value;
+  };
+  const std::vector<row> rows = {
+      {"9007199254740993.", 9007199254740992.0},  // 2^53 + 1, halfway: to even
+      {"9007199254740993." + zeros90 + "1", 9007199254740994.0},
+      {"9007199254740993" + zeros90 + "1E-91", 9007199254740994.0},
+      {"-9007199254740993" + zeros90 + "1D-91", -9007199254740994.0},
+      {half_above_one, 1.0},
+      {half_above_one + std::string(60, '0') + "1", std::nextafter(1.0, 2.0)},
+      {"0." + std::string(300, '0') + "5E300", 0.5},
+  };
+  for (const row& r : rows) {
+    deck d("long_numbers", r.text + "\n");
+    double x = 0;
+    d.read({x});
+    EXPECT_EQ(x, r.value) << r.text;
+  }
 }
 
 TEST(FreeInput, Texts) {

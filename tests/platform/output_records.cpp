@@ -195,8 +195,8 @@ TEST(FixedOutput, FaultsOfTheProgramAreLoud) {
 
 // Writes to a unit and to the console use the same rules.
 TEST(FixedOutput, ConsoleRecords) {
+  std::ostringstream console;  // outlives the context that writes to it
   platform::io_context io;
-  std::ostringstream console;
   io.out = &console;
   platform::write_fixed(io, platform::console, "(I3,F6.2)", {5, 1.25});
   platform::write_free(io, platform::console, {5, "x"});

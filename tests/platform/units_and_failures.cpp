@@ -2,15 +2,23 @@
 // rejected input, failures, pauses, stops and the normal end.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 #include <functional>
+#include <new>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/arrays.hpp"
 #include "platform/io.hpp"
 #include "support/test_support.hpp"
 
+namespace fs = std::filesystem;
 using platform::file_status;
 using testing_support::file_exists;
 using testing_support::read_file;
@@ -21,9 +29,9 @@ using testing_support::write_file;
 namespace {
 
 struct context {
-  platform::io_context io;
-  std::ostringstream console;
+  std::ostringstream console;  // the streams outlive the context that uses them
   std::istringstream operator_input;
+  platform::io_context io;
   explicit context(const std::string& input = "") : operator_input(input) {
     io.out = &console;
     io.in = &operator_input;
@@ -42,6 +50,24 @@ platform::run_ended ended(const std::function<void()>& f) {
   ADD_FAILURE() << "the run did not end";
   return {0, ""};
 }
+
+std::string reason(int error) { return std::generic_category().message(error); }
+
+// A stream buffer that takes nothing (fails at the first record) or that takes
+// records but cannot hand them on (fails at the flush), like a full disk.
+struct full_console : std::streambuf {
+  bool takes_records;
+  explicit full_console(bool takes) : takes_records(takes) {}
+  int overflow(int c) override {
+    if (takes_records) return c == traits_type::eof() ? 0 : c;
+    errno = ENOSPC;
+    return traits_type::eof();
+  }
+  int sync() override {
+    errno = ENOSPC;
+    return -1;
+  }
+};
 
 }  // namespace
 
@@ -99,6 +125,177 @@ TEST(FileStatus, UnknownOnAMissingDataFileReadsAsEmpty) {
   EXPECT_EQ(e.status, 24);
   EXPECT_EQ(c.console_lines().at(0), "trackbox: run-time error, severe (24): end-of-file during read, unit 58, file " +
                                          dir + "/SleeperForce.txt");
+  EXPECT_EQ(c.console_lines().at(1), "trackbox: the file did not exist and was created empty");
+}
+
+// Files that are there but cannot be opened as asked: error 29 with what the
+// system says, at the opening or at the first read, and the file left as it was.
+TEST(FileStatus, FilesThatCannotBeOpenedEndWithTheirReason) {
+  enum fault { directory, loop, pipe, missing_directory };
+  struct row {
+    fault kind;
+    file_status status;
+    bool read;  // the fault shows at the first read, not at the opening
+    std::string message;  // after the unit and the file
+  };
+  const std::vector<row> rows = {
+      {directory, file_status::old_file, false, "not a regular file (a directory)"},
+      {directory, file_status::unknown, false, "not a regular file (a directory)"},
+      {directory, file_status::replace, false, "not a regular file (a directory)"},
+      {loop, file_status::unknown, false, reason(ELOOP)},
+      {loop, file_status::old_file, false, reason(ELOOP)},
+      {pipe, file_status::unknown, true, "not a regular file (a pipe)"},
+      {missing_directory, file_status::replace, false, reason(ENOENT)},
+      {missing_directory, file_status::unknown, false, reason(ENOENT)},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(static_cast<int>(&r - rows.data()));
+    const std::string dir = scratch_dir("open_faults");
+    std::string path = dir + "/SleeperForce.txt";
+    switch (r.kind) {
+      case directory: fs::create_directory(path); break;
+      case loop: fs::create_symlink("SleeperForce.txt", path); break;
+      case pipe: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+      case missing_directory: path = dir + "/no-such-directory/SleeperForce.txt"; break;
+    }
+    const fs::file_status before = fs::symlink_status(path);
+    context c;
+    platform::run_ended e = ended([&] {
+      platform::open_unit(c.io, 58, path, r.status);
+      ASSERT_TRUE(r.read) << "opened";
+      double t = 0, f = 0;
+      platform::read_free(c.io, 58, {t, f});
+    });
+    EXPECT_EQ(e.status, 29);
+    const char* doing = r.read ? "cannot open file for reading"
+                        : r.kind == missing_directory ? "cannot open file for writing"
+                                                      : "cannot open file";
+    EXPECT_EQ(e.message, std::string("trackbox: run-time error, severe (29): ") + doing + ", unit 58, file " + path +
+                             ": " + r.message);
+    // Nothing was created or put in the place of what was there.
+    EXPECT_EQ(fs::symlink_status(path).type(), before.type());
+  }
+}
+
+// A file that exists but cannot be read is not taken for a missing one: it
+// is neither emptied nor created again, whatever the status of the opening.
+TEST(FileStatus, AnUnreadableFileIsReportedAndKept) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 200 all the same";
+  for (file_status status : {file_status::unknown, file_status::old_file}) {
+    const std::string path = scratch_dir("open_unreadable") + "/SleeperForce.txt";
+    write_file(path, "0.0 1.0\n");
+    fs::permissions(path, fs::perms::owner_write);
+    context c;
+    platform::open_unit(c.io, 58, path, status);
+    double t = 0, f = 0;
+    platform::run_ended e = ended([&] { platform::read_free(c.io, 58, {t, f}); });
+    EXPECT_EQ(e.status, 29);
+    EXPECT_EQ(e.message, "trackbox: run-time error, severe (29): cannot open file for reading, unit 58, file " +
+                             path + ": " + reason(EACCES));
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(read_file(path), "0.0 1.0\n");
+  }
+}
+
+// A file read must hold records: a device is refused as a directory is.
+TEST(FileStatus, ADeviceIsNotReadAsAFile) {
+  context c;
+  platform::open_unit(c.io, 55, "/dev/null", file_status::old_file);
+  std::int32_t n = 0;
+  platform::run_ended e = ended([&] { platform::read_free(c.io, 55, {n}); });
+  EXPECT_EQ(e.status, 29);
+  EXPECT_EQ(e.message, "trackbox: run-time error, severe (29): cannot open file for reading, unit 55, file "
+                       "/dev/null: not a regular file (a device)");
+}
+
+// Records the system does not take end the run at once with error 38, naming
+// the unit, the file and the reason; a console that cannot be written gets
+// the message on the error stream.
+TEST(WriteFailures, EndTheRunWithError38) {
+  const std::string full = "/dev/full";
+  const std::string no_space = reason(ENOSPC);
+  const std::string console_error =
+      "trackbox: run-time error, severe (38): error during write, console (standard output): " + no_space;
+  struct row {
+    const char* what;
+    std::function<void(platform::io_context&)> run;
+    int console;  // 0 a working console, 1 one that takes nothing, 2 one that fails at the flush
+    std::string message;
+  };
+  const std::vector<row> rows = {
+      {"first free record", [&](platform::io_context& io) {
+         platform::open_unit(io, 7, full, file_status::replace);
+         platform::write_free(io, 7, {1, 2.5});
+       }, 0, "trackbox: run-time error, severe (38): error during write, unit 7, file /dev/full: " + no_space},
+      {"first fixed record of a file opened unknown", [&](platform::io_context& io) {
+         platform::open_unit(io, 68, full, file_status::unknown);
+         platform::write_fixed(io, 68, "(I10)", {4401});
+       }, 0, "trackbox: run-time error, severe (38): error during write, unit 68, file /dev/full: " + no_space},
+      {"console record", [](platform::io_context& io) { platform::write_line(io, platform::console, "ITIMEfem"); },
+       1, console_error},
+      {"console at a pause", [](platform::io_context& io) { platform::pause_run(io, "222"); }, 1, console_error},
+      {"console at the end of the run", [](platform::io_context& io) {
+         platform::write_line(io, platform::console, "ITIMEfem");
+         platform::end_run(io);
+       }, 2, console_error},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    full_console lost(r.console == 1 ? false : true);
+    std::ostream lost_console(&lost);
+    std::ostringstream err;
+    context c("\n");
+    c.io.err = &err;
+    if (r.console != 0) c.io.out = &lost_console;
+    c.io.calls = {"trackbox_main"};
+    platform::run_ended e = ended([&] { r.run(c.io); });
+    EXPECT_EQ(e.status, 38);
+    EXPECT_EQ(e.message, r.message);
+    const std::string shown = r.console != 0 ? err.str() : c.console.str();
+    EXPECT_EQ(split_lines(shown), (std::vector<std::string>{r.message, "active calls: trackbox_main"}));
+    EXPECT_TRUE(c.io.units.empty());
+  }
+}
+
+// Storage that cannot be had ends the run with error 41, naming the unit and
+// the file it was for when there is one.
+TEST(AllocationGuard, FailedAllocationsEndWithError41) {
+  const std::string dir = scratch_dir("allocation_guard");
+  write_file(dir + "/TRAVLOK.INP", "title\n");
+  struct row {
+    const char* what;
+    std::function<void()> allocate;
+    int unit;
+  };
+  const std::vector<row> rows = {
+      {"out of memory", [] { throw std::bad_alloc(); }, 0},
+      {"beyond what a vector can hold", [] { platform::vec1<double> v; v.create(platform::index_t{1} << 62); }, 10},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    context c;
+    platform::open_unit(c.io, 10, dir + "/TRAVLOK.INP", file_status::old_file);
+    platform::run_ended e = ended([&] { platform::guard_allocation(c.io, r.unit, r.allocate); });
+    EXPECT_EQ(e.status, 41);
+    EXPECT_EQ(e.message, r.unit == 0 ? "trackbox: run-time error, severe (41): insufficient virtual memory"
+                                     : "trackbox: run-time error, severe (41): insufficient virtual memory, unit 10, "
+                                       "file " + dir + "/TRAVLOK.INP");
+  }
+  context c;
+  EXPECT_EQ(platform::guard_allocation(c.io, 0, [] { return 7; }), 7);
+}
+
+TEST(AllocationGuard, AnAllocationTheSystemRefusesEndsWithError41) {
+  SKIP_WHERE_ALLOCATION_FAILURE_ABORTS();
+  context c;
+  // 2^50 bytes: more than any machine's address space.
+  platform::run_ended e = ended([&] {
+    platform::guard_allocation(c.io, 0, [] {
+      platform::vec1<char> v;
+      v.create(platform::index_t{1} << 50);
+    });
+  });
+  EXPECT_EQ(e.status, 41);
 }
 
 TEST(FatalErrors, MessageNumberCallsAndUnitsClosed) {
@@ -124,19 +321,22 @@ TEST(FatalErrors, EachNumberWithItsMessage) {
   write_file(dir + "/clump.dat", "3\n");
   struct row {
     int number;
+    int unit;
     std::string line;
   };
   const std::vector<row> rows = {
-      {24, "trackbox: run-time error, severe (24): end-of-file during read, unit 50, file " + dir + "/clump.dat"},
-      {29, "trackbox: run-time error, severe (29): file not found, unit 50, file " + dir + "/clump.dat"},
-      {41, "trackbox: run-time error, severe (41): insufficient virtual memory"},
-      {64, "trackbox: run-time error, error (64): input conversion error, unit 50, file " + dir + "/clump.dat"},
-      {151, "trackbox: run-time error, severe (151): allocatable array is already allocated"},
+      {24, 50, "trackbox: run-time error, severe (24): end-of-file during read, unit 50, file " + dir + "/clump.dat"},
+      {29, 50, "trackbox: run-time error, severe (29): file not found, unit 50, file " + dir + "/clump.dat"},
+      {38, 50, "trackbox: run-time error, severe (38): error during write, unit 50, file " + dir + "/clump.dat"},
+      {41, 0, "trackbox: run-time error, severe (41): insufficient virtual memory"},
+      {41, 50, "trackbox: run-time error, severe (41): insufficient virtual memory, unit 50, file " + dir + "/clump.dat"},
+      {64, 50, "trackbox: run-time error, error (64): input conversion error, unit 50, file " + dir + "/clump.dat"},
+      {151, 0, "trackbox: run-time error, severe (151): allocatable array is already allocated"},
   };
   for (const row& r : rows) {
     context c;
     platform::open_unit(c.io, 50, dir + "/clump.dat", file_status::old_file);
-    platform::run_ended e = ended([&] { platform::fatal_error(c.io, r.number, r.number == 41 || r.number == 151 ? 0 : 50); });
+    platform::run_ended e = ended([&] { platform::fatal_error(c.io, r.number, r.unit); });
     EXPECT_EQ(e.status, r.number);
     EXPECT_EQ(c.console_lines().at(0), r.line);
     EXPECT_EQ(c.console_lines().back(), "active calls: none");
@@ -145,9 +345,9 @@ TEST(FatalErrors, EachNumberWithItsMessage) {
 
 TEST(FatalErrors, ExitStatusesOfARealRun) {
   const auto run = [](const std::function<void(platform::io_context&)>& f) {
-    platform::io_context io;
     std::ostringstream console;
     std::istringstream no_operator("");
+    platform::io_context io;
     io.out = &console;
     io.in = &no_operator;
     f(io);

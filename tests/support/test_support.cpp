@@ -45,11 +45,13 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-run_result run_program(const std::string& exe, const std::string& dir, const std::string& input) {
+run_result run_program(const std::string& exe, const std::string& dir, const std::string& input,
+                       const std::string& console) {
   std::string in_path = dir + "/.stdin";
   std::string out_path = dir + "/.stdout";
   write_file(in_path, input);
-  std::string cmd = "cd '" + dir + "' && '" + exe + "' < .stdin > .stdout 2>&1";
+  const std::string streams = console.empty() ? " > .stdout 2>&1" : " > '" + console + "' 2> .stdout";
+  std::string cmd = "cd '" + dir + "' && '" + exe + "' < .stdin" + streams;
   int raw = std::system(cmd.c_str());
   run_result r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -8,6 +8,16 @@
 
 #include "particle/model.hpp"
 
+// Under AddressSanitizer an allocation that cannot be made ends the process
+// instead of throwing std::bad_alloc, so a test of the out-of-memory error
+// that needs a real allocation to fail skips itself there.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WHERE_ALLOCATION_FAILURE_ABORTS() \
+  GTEST_SKIP() << "AddressSanitizer ends the process on an allocation it cannot make"
+#else
+#define SKIP_WHERE_ALLOCATION_FAILURE_ABORTS() ((void)0)
+#endif
+
 namespace testing_support {
 
 // A fresh empty directory under the build tree, named after the test.
@@ -21,8 +31,10 @@ struct run_result {
   int status = -1;
   std::string out;  // standard output and standard error
 };
-// Runs a program in a directory with the given standard input.
-run_result run_program(const std::string& exe, const std::string& dir, const std::string& input = "");
+// Runs a program in a directory with the given standard input. With a
+// console path, standard output goes there and only standard error is kept.
+run_result run_program(const std::string& exe, const std::string& dir, const std::string& input = "",
+                       const std::string& console = "");
 
 // A model whose console goes to a string and whose fatal paths throw
 // platform::run_ended instead of exiting.
