@@ -9,8 +9,8 @@ void fresh_start_setup(model& m) {
   m.grid.cell_size = m.grid.cell_size / m.params.length_divisor;
   m.clumps.NCL = 747;
   m.clumps.max_clump_size = m.clumps.clump_size_limit;
-  m.spheres.np = 52000;
-  m.spheres.sphere_capacity = 52000;
+  m.spheres.np = fresh_start_spheres;
+  m.spheres.sphere_capacity = fresh_start_spheres;
   alloc_sphere_arrays(m);
   alloc_wall_pair_arrays(m);
   alloc_clump_arrays(m);
