@@ -145,8 +145,8 @@ void read_deck_records(model& m) {
   r.read({p.rzs});                                                    // 36
   r.read({p.amu_settle, p.amu_load_start, p.amu_load_end});           // 37
   r.read({p.mxnb, p.maxnb_w, p.maxnb_Wp});                            // 38
-  // The frame is read first; a fresh start holds its spheres in the storage
-  // of fresh_start_spheres (a restart checks its own sphere count).
+  // The frame deck, read before, gives the beam elements; a fresh start has
+  // room for fresh_start_spheres spheres (a restart checks its own count).
   require_list_storage(r.site(), "maxnb_w", p.maxnb_w, m.beams.n_beam_elem, "beam elements");
   if (!p.restart_flag) require_list_storage(r.site(), "maxnb_Wp", p.maxnb_Wp, fresh_start_spheres, "spheres");
   r.read({p.search_factor});                                          // 39
@@ -165,6 +165,9 @@ void read_deck_records(model& m) {
     if (!(v > 0.0 && v <= largest_box_length))
       reject_deck(m, r.record, field, show(v), "a box size lies above 0 m and at most 1000 m");
   r.read({w.box_dx, w.box_dy});                                       // 43
+  // box_dx places wall points 2, 4 and 6 along x: a length of the box.
+  if (!(std::fabs(w.box_dx) <= largest_box_length))
+    reject_deck(m, r.record, "box_dx", show(w.box_dx), "the x offset of the walls lies within 1000 m");
   r.read({w.load_frequency});                                         // 44
   r.read({w.load_period});                                            // 45: replaced by 0.36 s
   r.read({w.box_x0, w.box_y0, w.box_z0});                             // 46
