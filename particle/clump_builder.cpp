@@ -370,7 +370,7 @@ bed_region region_of_bed(const model& m) {
 void require_sphere_in_region(const platform::input_site& at, const bed_region& r, double x, double y, double z,
                               double D) {
   const std::string box = "the box of the cell grid and the wall points";
-  if (D > r.L)
+  if (!(D <= r.L))
     platform::reject_value(at, "diameter", show(D),
                            "a sphere of the bed is no larger than " + box + ", whose largest size is " + show(r.L) + " m");
   const char* const axis[3] = {"x", "y", "z"};

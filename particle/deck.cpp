@@ -288,7 +288,13 @@ void derive_step_counts(model& m) {
   if (s.cycle_steps < 1)
     platform::reject_input(m.io, std::string(deck_name) + ": the time step dtdem = " + show(p.dtdem) +
                                      " s derived from the deck gives no whole step in the load cycle of 0.36 s");
-  // Every step count of the run is a 32-bit integer.
+  // Every step count of the run is a 32-bit integer, three quarters of a
+  // cycle (3 x cycle_steps, where the loading records fall) included.
+  if (s.cycle_steps > 2147483647 / 3)
+    platform::reject_input(m.io, std::string(deck_name) + ": the time step dtdem = " + show(p.dtdem) +
+                                     " s derived from the deck gives " + std::to_string(s.cycle_steps) +
+                                     " steps in the load cycle of 0.36 s; three cycles of them do not fit a "
+                                     "32-bit step count");
   const double stage_steps = p.stage_time / p.dtdem;
   if (!(stage_steps < 2147483648.0 / 3))
     reject_deck(m, 4, "stage_time", show(p.stage_time),

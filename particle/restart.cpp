@@ -53,14 +53,14 @@ struct restart_file {
 // half a turn in one (a rotation the step cannot tell from one the other
 // way), does not come from a run of this model.
 void require_velocity(const platform::input_site& at, const char* field, double v, double L, double dtdem) {
-  if (std::fabs(v) * dtdem > L)
+  if (!(std::fabs(v) * dtdem <= L))
     platform::reject_value(at, field, show(v),
                            "a velocity carries a body at most " + show(L) +
                                " m, the largest size of the box of the cell grid and the wall points, in one time "
                                "step of " + show(dtdem) + " s");
 }
 void require_spin(const platform::input_site& at, const char* field, double w, double dtdem) {
-  if (std::fabs(w) * dtdem > 3.1415927f)
+  if (!(std::fabs(w) * dtdem <= 3.1415927f))
     platform::reject_value(at, field, show(w),
                            "an angular velocity turns a sphere at most half a turn in one time step of " +
                                show(dtdem) + " s");

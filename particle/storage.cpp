@@ -1,6 +1,7 @@
 // Creation of the model arrays from the counts of the moment, with their
 // initial values. A failed or oversized allocation ends the run with the
-// out-of-memory error; nothing here checks the counts themselves.
+// out-of-memory error. The counts are checked where they are read, except the
+// cell counts of the grid, which are known only here.
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -176,10 +177,15 @@ void alloc_cell_grid(model& m) {
   // axis comes from a cell size far below the spheres it bins.
   const double spans[3] = {g.grid_x1 - g.grid_x0, g.grid_y1 - g.grid_y0, 1.1f - g.grid_z0};
   for (int a = 0; a < 3; ++a)
-    if (!(spans[a] / g.cell_size < 2147483646.0))
-      platform::reject_value({m.io, "Vorlandeck.inp, records 39 and 51"}, "cell size", platform::real_text(g.cell_size),
+    if (!(spans[a] / g.cell_size < 2147483646.0)) {
+      const run_parameters& p = m.params;
+      const std::string size = "search_factor " + platform::real_text(p.search_factor) + " x r3" +
+                               (p.restart_flag ? "" : " / length_divisor " + platform::real_text(p.length_divisor));
+      platform::reject_value({m.io, "Vorlandeck.inp, records 39 and 51"}, "cell size " + size,
+                             platform::real_text(g.cell_size),
                              "the cell grid over the bed, " + platform::real_text(spans[a]) + " m along " +
                                  "xyz"[a] + ", would need more than 2147483647 cells");
+    }
   const index_t nx = platform::clamp_extent(g.grid_nx);
   const index_t ny = platform::clamp_extent(g.grid_ny);
   const index_t nz = platform::clamp_extent(g.grid_nz);

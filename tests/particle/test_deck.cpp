@@ -521,6 +521,9 @@ TEST(ParticleDeck, ValuesOutsideThePhysicsAreRejectedAndEdgeValuesKept) {
       // 602887 x 3562 + 3 x 4 = 2147483506 steps; one cycle more does not fit.
       {{{54, "602888"}}, "ncyc = 602888", 54},
       {{{54, "602887"}}, nullptr, 0},
+      // dtdem = 2.5e-10 s: 1.4e9 steps a cycle, three quarters of which do not
+      // fit (a refusal of the derived time step, record 0).
+      {{{10, "20000000"}}, "dtdem = 2.5", 0},
   };
   for (const value_case& k : cases) {
     auto lines = base_deck();
@@ -538,8 +541,9 @@ TEST(ParticleDeck, ValuesOutsideThePhysicsAreRejectedAndEdgeValuesKept) {
     } catch (const platform::run_ended& e) {
       ASSERT_NE(k.shown, nullptr) << e.message;
       EXPECT_EQ(e.status, 2);
-      EXPECT_NE(e.message.find("Vorlandeck.inp, record " + std::to_string(k.record) + ": "), std::string::npos)
-          << e.message;
+      const std::string place =
+          k.record == 0 ? std::string("Vorlandeck.inp: ") : "Vorlandeck.inp, record " + std::to_string(k.record) + ": ";
+      EXPECT_NE(e.message.find(place), std::string::npos) << e.message;
       EXPECT_NE(e.message.find(k.shown), std::string::npos) << e.message;
     }
   }

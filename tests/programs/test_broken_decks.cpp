@@ -125,7 +125,7 @@ TEST(BrokenDecks, EachBrokenRecordEndsTheRunNamingItsFileAndRecord) {
       {"length_divisor_negative", {{"Vorlandeck.inp", 51, "-1.0 1"}}, 2, {deck + "51", "length_divisor = -1"}},
       {"length_divisor_zero", {{"Vorlandeck.inp", 51, "0.0 1"}}, 2, {deck + "51", "length_divisor = 0"}},
       {"length_divisor_huge", {{"Vorlandeck.inp", 51, "1e300 1"}}, 2,
-       {"Vorlandeck.inp, records 39 and 51", "cell size = 2.09"}},
+       {"Vorlandeck.inp, records 39 and 51", "length_divisor 1e+300 = 2.09"}},
       // Step counts.
       {"ncyc_max", {{"Vorlandeck.inp", 54, "2147483647"}}, 2, {deck + "54", "ncyc = 2147483647"}},
       {"ncyc_negative", {{"Vorlandeck.inp", 54, "-1"}}, 2, {deck + "54", "ncyc = -1"}},
