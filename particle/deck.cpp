@@ -51,8 +51,9 @@ struct deck_reader {
 void require_restitution(const platform::input_site& at, const char* field, double e, bool plastic_allowed) {
   if (plastic_allowed)
     platform::require_within(at, field, e, 0.0, 1.0, "a restitution coefficient lies from 0 to 1");
-  else if (!(e > 0.0 && e <= 1.0))
-    platform::reject_value(at, field, show(e), "the sphere restitution coefficient lies above 0 and at most 1");
+  else
+    platform::require_above_up_to(at, field, e, 0.0, 1.0,
+                                  "the sphere restitution coefficient lies above 0 and at most 1");
 }
 
 // The pair lists are sized by 32-bit products of a capacity and the number
@@ -162,12 +163,12 @@ void read_deck_records(model& m) {
   alloc_wall_arrays(m);
   r.read({w.box_lx, w.box_ly, w.box_lz});                             // 42
   for (const auto& [field, v] : {std::pair{"box_lx", w.box_lx}, {"box_ly", w.box_ly}, {"box_lz", w.box_lz}})
-    if (!(v > 0.0 && v <= largest_box_length))
-      reject_deck(m, r.record, field, show(v), "a box size lies above 0 m and at most 1000 m");
+    platform::require_above_up_to(r.site(), field, v, 0.0, largest_box_length,
+                                  "a box size lies above 0 m and at most 1000 m");
   r.read({w.box_dx, w.box_dy});                                       // 43
   // box_dx places wall points 2, 4 and 6 along x: a length of the box.
-  if (!(std::fabs(w.box_dx) <= largest_box_length))
-    reject_deck(m, r.record, "box_dx", show(w.box_dx), "the x offset of the walls lies within 1000 m");
+  platform::require_within(r.site(), "box_dx", w.box_dx, -largest_box_length, largest_box_length,
+                           "the x offset of the walls lies within 1000 m");
   r.read({w.load_frequency});                                         // 44
   r.read({w.load_period});                                            // 45: replaced by 0.36 s
   r.read({w.box_x0, w.box_y0, w.box_z0});                             // 46
@@ -215,9 +216,8 @@ void read_deck_records(model& m) {
                                "the impact velocity of the Hertz damping (m/s)");
     // The Hertz stiffness needs 1 - nu^2 > 0 and G = E / 2 (1 + nu) > 0; an
     // isotropic elastic solid has -1 < nu <= 0.5.
-    if (!(p.poisson_ratio > -1.0 && p.poisson_ratio <= 0.5))
-      reject_deck(m, 33, "poisson_ratio", show(p.poisson_ratio),
-                  "the Hertz contact (Cmode 2) needs a Poisson ratio above -1 and at most 0.5");
+    platform::require_above_up_to(deck_site(m, 33), "poisson_ratio", p.poisson_ratio, -1.0, 0.5,
+                                  "the Hertz contact (Cmode 2) needs a Poisson ratio above -1 and at most 0.5");
   }
   r.read({w.load_type});                                              // 57
   r.read({w.shear_velocity});                                         // 58
@@ -236,12 +236,12 @@ void check_cell_size(model& m) {
   const std::string need = " m must lie above 0 and at most the largest box size " + show(box) + " m";
   if (!(cell > 0.0 && cell <= box))
     reject_deck(m, 39, "search_factor", show(p.search_factor),
-                ("the cell size search_factor x r3 = " + show(cell) + need));
+                "the cell size search_factor x r3 = " + show(cell) + need);
   if (p.restart_flag) return;
   const double divided = cell / p.length_divisor;
   if (!(divided > 0.0 && divided <= box))
     reject_deck(m, 51, "length_divisor", show(p.length_divisor),
-                ("the cell size search_factor x r3 / length_divisor = " + show(divided) + need));
+                "the cell size search_factor x r3 / length_divisor = " + show(divided) + need);
 }
 
 void derive_scales(model& m) {

@@ -37,6 +37,11 @@ void require_within(const input_site& at, std::string_view field, double v, doub
   if (!(v >= lo && v <= hi)) reject_value(at, field, real_text(v), need);
 }
 
+void require_above_up_to(const input_site& at, std::string_view field, double v, double lo, double hi,
+                         std::string_view need) {
+  if (!(v > lo && v <= hi)) reject_value(at, field, real_text(v), need);
+}
+
 void require_fits32(const input_site& at, std::string_view field, std::int64_t v, std::string_view what) {
   if (!fits32(v))
     reject_value(at, field, std::to_string(v), std::string(what) + " must fit a 32-bit count (at most 2147483647)");

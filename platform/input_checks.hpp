@@ -35,6 +35,9 @@ void require_positive(const input_site& at, std::string_view field, double v, st
 // lo <= v <= hi (a value that is not a number fails too).
 void require_within(const input_site& at, std::string_view field, double v, double lo, double hi,
                     std::string_view need);
+// lo < v <= hi.
+void require_above_up_to(const input_site& at, std::string_view field, double v, double lo, double hi,
+                         std::string_view need);
 
 // A count formed from 32-bit counts in exact arithmetic fits a 32-bit integer.
 constexpr bool fits32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
