@@ -107,6 +107,9 @@ std::string set_up(const broken_case& c) {
   return dir;
 }
 
+// The end of a run's output, where its last message stands.
+std::string tail(const std::string& out) { return out.substr(out.size() > 3000 ? out.size() - 3000 : 0); }
+
 }  // namespace
 
 TEST(BrokenDecks, EachBrokenRecordEndsTheRunNamingItsFileAndRecord) {
@@ -187,9 +190,9 @@ TEST(BrokenDecks, EachBrokenRecordEndsTheRunNamingItsFileAndRecord) {
   for (const broken_case& c : cases) {
     SCOPED_TRACE(c.name);
     const run_result r = run_program(TRACKBOX_EXE, set_up(c));
-    EXPECT_EQ(r.status, c.status) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    EXPECT_EQ(r.status, c.status) << tail(r.out);
     for (const std::string& w : c.words)
-      EXPECT_NE(r.out.find(w), std::string::npos) << w << "\n" << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+      EXPECT_NE(r.out.find(w), std::string::npos) << w << "\n" << tail(r.out);
     EXPECT_EQ(r.out.find("ITIMEfem"), std::string::npos);
   }
 }
@@ -203,8 +206,8 @@ TEST(BrokenDecks, BandBeyondMemoryEndsWithTheOutOfMemoryError) {
 #endif
   const broken_case c{"long_band", {{"TRAVLOK.INP", 0, long_band_frame()}}, 41, {}};
   const run_result r = run_program(TRACKBOX_EXE, set_up(c));
-  EXPECT_EQ(r.status, 41) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  EXPECT_EQ(r.status, 41) << tail(r.out);
   EXPECT_NE(r.out.find("insufficient virtual memory"), std::string::npos);
   EXPECT_NE(r.out.find("band width 120000 from the element end nodes of the frame deck TRAVLOK.INP"), std::string::npos)
-      << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+      << tail(r.out);
 }
