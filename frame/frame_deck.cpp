@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/frame.hpp"
+#include "platform/input_checks.hpp"
 #include "platform/numeric.hpp"
 
 namespace {
@@ -34,6 +35,39 @@ void check_dof(model& m, const std::string& record, std::int32_t d) {
     reject(m, record, "degree of freedom " + std::to_string(d) + " is outside " +
                           range_text(m.frame.dof_count));
   }
+}
+
+platform::input_site deck_site(model& m, const std::string& record) {
+  return {m.io, platform::unit_file_name(m.io, deck_unit) + ", " + record};
+}
+
+// One free-format record; every real of the deck is a finite number.
+void read_record(model& m, const std::string& record, const std::vector<platform::in_ref>& targets) {
+  platform::read_free(m.io, deck_unit, targets);
+  platform::require_finite_reals(deck_site(m, record), targets);
+}
+
+// Every read starts at a new line, so a deck that has fewer lines left than
+// its counts announce records ends before they are read. It ends here, before
+// storage is made for them.
+void require_records_for_counts(model& m) {
+  const frame_model& f = m.frame;
+  auto records = [](std::int32_t n) { return static_cast<std::int64_t>(n > 0 ? n : 0); };
+  const std::int64_t nodes = records(f.node_count) + records(f.extra_node_count);
+  // A text line before each block; the constraints have theirs only when counted.
+  const std::int64_t needed = nodes + records(f.element_count) + records(f.displacement_count) +
+                              records(f.load_count) + records(f.material_count) + records(f.constraint_count) + 5 +
+                              (f.constraint_count >= 1 ? 1 : 0);
+  const std::int64_t left = platform::records_left(m.io, deck_unit);
+  if (left < needed)
+    platform::fatal_error(m.io, 24, deck_unit,
+                          "the counts announce " + std::to_string(nodes) + " node, " +
+                              std::to_string(records(f.element_count)) + " element, " +
+                              std::to_string(records(f.displacement_count)) + " support, " +
+                              std::to_string(records(f.load_count)) + " load, " +
+                              std::to_string(records(f.material_count)) + " material and " +
+                              std::to_string(records(f.constraint_count)) + " constraint records, but only " +
+                              std::to_string(left) + " lines follow the count records");
 }
 
 void skip_line(model& m) {
@@ -85,6 +119,62 @@ void check_elements(model& m, const std::vector<char>& node_given, const std::ve
   }
 }
 
+// The deck data, the global vectors, the element work arrays, the load table
+// and the beam-contact work arrays; storage the machine cannot give ends the
+// run with the out-of-memory error on the deck's unit.
+void allocate_deck_storage(model& m, std::int32_t all_nodes) {
+  frame_model& f = m.frame;
+  try {
+    f.node_xyz.create(all_nodes, 3);
+    f.elem_conn.create(f.element_count, 3);
+    f.elem_material.create(f.element_count);
+    f.material_props.create(material_rows, 5);
+    f.elem_section.create(f.element_count, 4);
+    f.bc_dof.create(f.displacement_count);
+    f.bc_value.create(f.displacement_count);
+    f.load_vector.create(f.dof_count);
+    f.elem_k_local.create(12, 12);
+    f.elem_k_global.create(12, 12);
+    f.mpc_dof.create(f.constraint_count, 2);
+    m.load_table.create(6001);
+    f.mpc_coef.create(f.constraint_count, 3);
+    f.elem_udl.create(f.element_count, 2);
+    f.elem_transform.create(12, 12);
+    f.elem_vec_a.create(12);
+    f.elem_vec_b.create(12);
+    f.elem_end_force.create(12);
+    f.load_copy.create(f.dof_count);
+    f.inertia_load.create(f.dof_count);
+    f.elem_m_global.create(12, 12);
+    f.elem_m_local.create(12, 12);
+    f.effective_load.create(f.dof_count);
+    f.frame_displacement.create(f.dof_count);
+    f.frame_velocity.create(f.dof_count);
+    f.frame_acceleration.create(f.dof_count);
+    f.new_displacement.create(f.dof_count, 0.0);
+    f.new_acceleration.create(f.dof_count);
+    f.new_velocity.create(f.dof_count);
+    f.accel_rhs.create(f.dof_count);
+    f.damping_load.create(f.dof_count);
+    beam_contact& bc = m.beams;
+    bc.beam_rot_a.create(3, 3);
+    bc.beam_rot_b.create(3, 3);
+    bc.beam_rot_c.create(3, 3);
+    bc.beam_rot_d.create(3, 3);
+    bc.beam_vec_a.create(3);
+    bc.probe_local.create(3);
+    bc.beam_p1_local.create(3);
+    bc.beam_p2_local.create(3);
+    bc.beam_vec_e.create(3);
+    bc.beam_contact_point.create(3);
+    bc.beam_vec_f.create(3);
+    bc.beam_vec_g.create(3);
+  } catch (const std::exception&) {  // bad_alloc, or a size beyond any vector (length_error)
+    platform::fatal_error(m.io, 41, deck_unit,
+                          "the frame storage for the counts of " + platform::unit_file_name(m.io, deck_unit));
+  }
+}
+
 }  // namespace
 
 void read_frame_deck(model& m) {
@@ -96,9 +186,9 @@ void read_frame_deck(model& m) {
   platform::read_text_line(io, deck_unit, f.title, 81);
   skip_line(m);
 
-  platform::read_free(io, deck_unit,
-                      {f.node_count, f.element_count, f.material_count, f.dimension_count,
-                       f.nodes_per_element, f.dofs_per_node, f.extra_node_count});
+  read_record(m, "first count record",
+              {f.node_count, f.element_count, f.material_count, f.dimension_count, f.nodes_per_element,
+               f.dofs_per_node, f.extra_node_count});
   // The element matrices are 12 x 12: two end nodes of six degrees of freedom.
   if (f.nodes_per_element != 2) {
     reject(m, "first count record", "nodes_per_element " + std::to_string(f.nodes_per_element) +
@@ -112,56 +202,19 @@ void read_frame_deck(model& m) {
     reject(m, "first count record", "extra_node_count " + std::to_string(f.extra_node_count) +
                                         " is negative");
   }
+  // Node rows and degrees of freedom are numbered by 32-bit integers.
+  platform::require_fits32(deck_site(m, "first count record"), "node_count + extra_node_count",
+                           static_cast<std::int64_t>(f.node_count) + f.extra_node_count, "the number of node rows");
+  platform::require_fits32(deck_site(m, "first count record"), "node_count x dofs_per_node",
+                           platform::product64(f.node_count, f.dofs_per_node), "the number of degrees of freedom");
   f.dof_count = platform::product32(f.node_count, f.dofs_per_node);
 
   skip_line(m);
-  platform::read_free(io, deck_unit, {f.displacement_count, f.load_count, f.constraint_count});
+  read_record(m, "second count record", {f.displacement_count, f.load_count, f.constraint_count});
+  require_records_for_counts(m);
 
   const std::int32_t all_nodes = f.node_count + f.extra_node_count;
-  f.node_xyz.create(all_nodes, 3);
-  f.elem_conn.create(f.element_count, 3);
-  f.elem_material.create(f.element_count);
-  f.material_props.create(material_rows, 5);
-  f.elem_section.create(f.element_count, 4);
-  f.bc_dof.create(f.displacement_count);
-  f.bc_value.create(f.displacement_count);
-  f.load_vector.create(f.dof_count);
-  f.elem_k_local.create(12, 12);
-  f.elem_k_global.create(12, 12);
-  f.mpc_dof.create(f.constraint_count, 2);
-  m.load_table.create(6001);
-  f.mpc_coef.create(f.constraint_count, 3);
-  f.elem_udl.create(f.element_count, 2);
-  f.elem_transform.create(12, 12);
-  f.elem_vec_a.create(12);
-  f.elem_vec_b.create(12);
-  f.elem_end_force.create(12);
-  f.load_copy.create(f.dof_count);
-  f.inertia_load.create(f.dof_count);
-  f.elem_m_global.create(12, 12);
-  f.elem_m_local.create(12, 12);
-  f.effective_load.create(f.dof_count);
-  f.frame_displacement.create(f.dof_count);
-  f.frame_velocity.create(f.dof_count);
-  f.frame_acceleration.create(f.dof_count);
-  f.new_displacement.create(f.dof_count, 0.0);
-  f.new_acceleration.create(f.dof_count);
-  f.new_velocity.create(f.dof_count);
-  f.accel_rhs.create(f.dof_count);
-  f.damping_load.create(f.dof_count);
-  beam_contact& bc = m.beams;
-  bc.beam_rot_a.create(3, 3);
-  bc.beam_rot_b.create(3, 3);
-  bc.beam_rot_c.create(3, 3);
-  bc.beam_rot_d.create(3, 3);
-  bc.beam_vec_a.create(3);
-  bc.probe_local.create(3);
-  bc.beam_p1_local.create(3);
-  bc.beam_p2_local.create(3);
-  bc.beam_vec_e.create(3);
-  bc.beam_contact_point.create(3);
-  bc.beam_vec_f.create(3);
-  bc.beam_vec_g.create(3);
+  allocate_deck_storage(m, all_nodes);
 
   std::vector<char> node_given(static_cast<std::size_t>(all_nodes > 0 ? all_nodes : 0) + 1, 0);
   std::vector<char> elem_given(static_cast<std::size_t>(f.element_count > 0 ? f.element_count : 0) + 1, 0);
@@ -172,7 +225,7 @@ void read_frame_deck(model& m) {
   for (std::int32_t r = 1; r <= all_nodes; ++r) {
     std::int32_t n = 0;
     double x = 0.0, y = 0.0, z = 0.0;
-    platform::read_free(io, deck_unit, {n, x, y, z});
+    read_record(m, "node record " + std::to_string(r), {n, x, y, z});
     if (n < 1 || n > all_nodes) {
       reject(m, "node record " + std::to_string(r),
              "node number " + std::to_string(n) + " is outside " + range_text(all_nodes));
@@ -188,8 +241,10 @@ void read_frame_deck(model& m) {
   for (std::int32_t r = 1; r <= f.element_count; ++r) {
     std::int32_t e = 0, n1 = 0, n2 = 0, n3 = 0;
     double mat = 0.0, A = 0.0, Iy = 0.0, Iz = 0.0, J = 0.0, wy = 0.0, wz = 0.0;
-    platform::read_free(io, deck_unit, {e, n1, n2, n3, mat, A, Iy, Iz, J, wy, wz});
     const std::string record = "element record " + std::to_string(r);
+    read_record(m, record, {e, n1, n2, n3, mat, A, Iy, Iz, J, wy, wz});
+    for (const auto& [field, v] : {std::pair{"A", A}, {"Iy", Iy}, {"Iz", Iz}, {"J", J}})
+      platform::require_positive(deck_site(m, record), field, v, "a section property");
     if (e < 1 || e > f.element_count) {
       reject(m, record, "element number " + std::to_string(e) + " is outside " + range_text(f.element_count));
     }
@@ -222,7 +277,7 @@ void read_frame_deck(model& m) {
   // Supports.
   skip_line(m);
   for (std::int32_t i = 1; i <= f.displacement_count; ++i) {
-    platform::read_free(io, deck_unit, {f.bc_dof(i), f.bc_value(i)});
+    read_record(m, "support record " + std::to_string(i), {f.bc_dof(i), f.bc_value(i)});
     check_dof(m, "support record " + std::to_string(i), f.bc_dof(i));
   }
 
@@ -232,7 +287,7 @@ void read_frame_deck(model& m) {
   for (std::int32_t i = 1; i <= f.load_count; ++i) {
     std::int32_t d = 0;
     double value = 0.0;
-    platform::read_free(io, deck_unit, {d, value});
+    read_record(m, "load record " + std::to_string(i), {d, value});
     check_dof(m, "load record " + std::to_string(i), d);
     f.load_vector(d) = value;
   }
@@ -242,7 +297,10 @@ void read_frame_deck(model& m) {
   for (std::int32_t i = 1; i <= f.material_count; ++i) {
     std::int32_t mat = 0;
     double E = 0.0, G = 0.0;
-    platform::read_free(io, deck_unit, {mat, E, G});
+    const std::string record = "material record " + std::to_string(i);
+    read_record(m, record, {mat, E, G});
+    platform::require_positive(deck_site(m, record), "E", E, "a modulus");
+    platform::require_positive(deck_site(m, record), "G", G, "a modulus");
     if (mat < 1 || mat > material_rows) {
       reject(m, "material record " + std::to_string(i),
              "material number " + std::to_string(mat) + " is outside " + range_text(material_rows));
@@ -257,9 +315,8 @@ void read_frame_deck(model& m) {
   if (f.constraint_count >= 1) {
     skip_line(m);
     for (std::int32_t i = 1; i <= f.constraint_count; ++i) {
-      platform::read_free(io, deck_unit,
-                          {f.mpc_coef(i, 1), f.mpc_dof(i, 1), f.mpc_coef(i, 2), f.mpc_dof(i, 2), f.mpc_coef(i, 3)});
       const std::string record = "constraint record " + std::to_string(i);
+      read_record(m, record, {f.mpc_coef(i, 1), f.mpc_dof(i, 1), f.mpc_coef(i, 2), f.mpc_dof(i, 2), f.mpc_coef(i, 3)});
       check_dof(m, record, f.mpc_dof(i, 1));
       check_dof(m, record, f.mpc_dof(i, 2));
     }

@@ -26,11 +26,7 @@ constexpr const char* clump_file = "clump.dat";
 constexpr std::int32_t fresh_clumps = 747;
 constexpr platform::index_t template_entries = 60000;
 
-std::string show(double v) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
+std::string show(double v) { return platform::real_text(v); }
 
 [[noreturn]] void reject_clumps(model& m, const std::string& what) {
   platform::reject_input(m.io, std::string(clump_file) + ", " + what);
@@ -356,6 +352,36 @@ void widen_cell_grid_box(model& m) {
   g.grid_z1 = std::max(g.grid_z1, zmax);
 }
 
+bed_region region_of_bed(const model& m) {
+  const cell_grid& g = m.grid;
+  const wall_set& w = m.walls;
+  bed_region r{{g.grid_x0, g.grid_y0, g.grid_z0}, {g.grid_x1, g.grid_y1, g.grid_z1}, 0.0};
+  for (platform::index_t i = 1; i <= w.xpoint.size(); ++i) {
+    const double p[3] = {w.xpoint(i), w.ypoint(i), w.zpoint(i)};
+    for (int a = 0; a < 3; ++a) {
+      r.lo[a] = std::min(r.lo[a], p[a]);
+      r.hi[a] = std::max(r.hi[a], p[a]);
+    }
+  }
+  for (int a = 0; a < 3; ++a) r.L = std::max(r.L, r.hi[a] - r.lo[a]);
+  return r;
+}
+
+void require_sphere_in_region(const platform::input_site& at, const bed_region& r, double x, double y, double z,
+                              double D) {
+  const std::string box = "the box of the cell grid and the wall points";
+  if (!(D <= r.L))
+    platform::reject_value(at, "diameter", show(D),
+                           "a sphere of the bed is no larger than " + box + ", whose largest size is " + show(r.L) + " m");
+  const char* const axis[3] = {"x", "y", "z"};
+  const double c[3] = {x, y, z};
+  for (int a = 0; a < 3; ++a)
+    if (!(c[a] >= r.lo[a] - r.L && c[a] <= r.hi[a] + r.L))
+      platform::reject_value(at, axis[a], show(c[a]),
+                             "a sphere of the bed lies at most " + show(r.L) + " m (the largest size) outside " + box +
+                                 ", " + show(r.lo[a]) + " to " + show(r.hi[a]) + " m along " + axis[a]);
+}
+
 void build_clumps(model& m) {
   platform::call_scope scope(m.io, "build_clumps");
   run_parameters& p = m.params;
@@ -379,6 +405,7 @@ void build_clumps(model& m) {
   c.template_d.create(template_entries, 0.0);
   c.clump_nmember.create(template_entries, 0);
 
+  const bed_region region = region_of_bed(m);
   platform::open_unit(m.io, clump_unit, clump_file, platform::file_status::unknown);
   std::int64_t last = offset;  // number of the last sphere read
   std::int64_t record = 0;     // sphere records read so far
@@ -395,11 +422,15 @@ void build_clumps(model& m) {
     for (std::int32_t j = 1; j <= n; ++j) {
       std::int32_t index = 0;
       double x = 0.0, y = 0.0, z = 0.0, D = 0.0;
-      platform::read_free(m.io, clump_unit, {index, x, y, z, D});
+      const std::vector<platform::in_ref> targets = {index, x, y, z, D};
+      platform::read_free(m.io, clump_unit, targets);
       ++record;
-      if (!(D > 0.0))
-        reject_clumps(m, "block " + std::to_string(icl) + ", member " + std::to_string(j) + " (sphere record " +
-                             std::to_string(record) + "): diameter " + show(D) + ", but diameters are positive");
+      const std::string where = "block " + std::to_string(icl) + ", member " + std::to_string(j) +
+                                " (sphere record " + std::to_string(record) + ")";
+      const platform::input_site at{m.io, std::string(clump_file) + ", " + where};
+      platform::require_finite_reals(at, targets);
+      if (!(D > 0.0)) reject_clumps(m, where + ": diameter " + show(D) + ", but diameters are positive");
+      require_sphere_in_region(at, region, x, y, z, D);
       const std::int64_t k = last + j;
       c.template_x(k) = x;
       c.template_y(k) = y;

@@ -2,13 +2,14 @@
 // the constants derived from them (sphere sizes, mass scale, contact
 // stiffness and damping, collision time, time step, step counts, view box,
 // wall points) and the parameter echo on the listing file and the console.
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "particle/particle.hpp"
+#include "platform/input_checks.hpp"
 #include "platform/numeric.hpp"
 
 namespace {
@@ -20,29 +21,51 @@ constexpr const char* deck_name = "Vorlandeck.inp";
 // in a handful of steps for every restitution coefficient in (0, 1].
 constexpr int newton_step_limit = 100;
 
-// Shortest text that reads back as the same double.
-std::string show(double v) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
+std::string show(double v) { return platform::real_text(v); }
+
+platform::input_site deck_site(model& m, int record) {
+  return {m.io, std::string(deck_name) + ", record " + std::to_string(record)};
 }
 
 // A deck the engine cannot run is refused before anything is derived from it.
 [[noreturn]] void reject_deck(model& m, int record, const char* field, const std::string& value,
-                              const char* need) {
-  platform::reject_input(m.io, std::string(deck_name) + ", record " + std::to_string(record) + ": " +
-                                   field + " = " + value + ", but " + need);
+                              std::string_view need) {
+  platform::reject_value(deck_site(m, record), field, value, need);
 }
 
-// Reads the deck record by record, one free-format read each.
+// Reads the deck record by record, one free-format read each; every real
+// of the deck is a finite number.
 struct deck_reader {
   model& m;
   int record = 0;
   void read(const std::vector<platform::in_ref>& targets) {
     ++record;
     platform::read_free(m.io, deck_unit, targets);
+    platform::require_finite_reals(site(), targets);
   }
+  platform::input_site site() const { return deck_site(m, record); }
 };
+
+// Restitution coefficients: a contact returns at most the speed it met with;
+// 0 is a plastic contact.
+void require_restitution(const platform::input_site& at, const char* field, double e, bool plastic_allowed) {
+  if (plastic_allowed)
+    platform::require_within(at, field, e, 0.0, 1.0, "a restitution coefficient lies from 0 to 1");
+  else
+    platform::require_above_up_to(at, field, e, 0.0, 1.0,
+                                  "the sphere restitution coefficient lies above 0 and at most 1");
+}
+
+// The pair lists are sized by 32-bit products of a capacity and the number
+// of its owners; a product that wraps would size them too small.
+void require_list_storage(const platform::input_site& at, const char* field, std::int32_t cap,
+                          std::int32_t owners, const std::string& owner_text) {
+  const std::int64_t n = platform::product64(cap, owners);
+  if (!platform::fits32(n))
+    platform::reject_value(at, field, std::to_string(cap),
+                           "its list of " + std::to_string(cap) + " x " + std::to_string(owners) + " " + owner_text +
+                               " = " + std::to_string(n) + " entries does not fit a 32-bit count");
+}
 
 // Diameter (m) of a sphere of w grams at density rho (kg/m^3): the division
 // by 10 turns the radius of a mass given in grams into metres. The exponent
@@ -64,6 +87,8 @@ void read_deck_records(model& m, box_kind box) {
   r.read({p.packing_pattern});                      // 2
   r.read({s.nstep});                                // 3: replaced by the computed total
   r.read({unused_r, p.stage_time, unused_r});       // 4
+  if (p.stage_time < 0)
+    reject_deck(m, r.record, "stage_time", show(p.stage_time), "a preparatory stage cannot last a negative time");
   r.read({p.Tstrain});                              // 5
   r.read({unused_t});                               // 6
   r.read({p.n_print_records});                      // 7
@@ -92,6 +117,7 @@ void read_deck_records(model& m, box_kind box) {
   r.read({p.record26_a, p.record26_b});             // 26
   r.read({unused_r});                               // 27
   r.read({p.particle_mass_g, unused_r});            // 28
+  platform::require_positive(r.site(), "particle_mass_g", p.particle_mass_g, "the particle mass (g)");
   r.read({unused_r, unused_r});                     // 29
   r.read({p.clump_mass2_g, unused_r});              // 30
   r.read({p.clump_mass3_g, unused_r});              // 31
@@ -104,13 +130,26 @@ void read_deck_records(model& m, box_kind box) {
     p.clump_mass2_g = p.particle_mass_g;
     p.clump_mass3_g = p.particle_mass_g;
   }
+  platform::require_positive(deck_site(m, 30), "clump_mass2_g", p.clump_mass2_g,
+                             "the clump mass m2 (g), the record's multiple of the particle mass,");
+  platform::require_positive(deck_site(m, 31), "clump_mass3_g", p.clump_mass3_g,
+                             "the clump mass m3 (g), the record's multiple of the particle mass,");
   r.read({p.rho, p.rho2});                                            // 32
+  platform::require_positive(r.site(), "rho", p.rho, "a density");
+  platform::require_positive(r.site(), "rho2", p.rho2, "a density");
   r.read({p.young_modulus, p.young_modulus_2, p.poisson_ratio});      // 33
+  platform::require_positive(r.site(), "young_modulus", p.young_modulus, "a modulus");
+  platform::require_positive(r.site(), "young_modulus_2", p.young_modulus_2, "a modulus");
   r.read({p.rns});                                                    // 34
   r.read({p.eps, p.impact_velocity});                                 // 35
+  require_restitution(r.site(), "eps", p.eps, false);
   r.read({p.rzs});                                                    // 36
   r.read({p.amu_settle, p.amu_load_start, p.amu_load_end});           // 37
   r.read({p.mxnb, p.maxnb_w, p.maxnb_Wp});                            // 38
+  // The frame deck, read before, gives the beam elements; a fresh start has
+  // room for fresh_start_spheres spheres (a restart checks its own count).
+  require_list_storage(r.site(), "maxnb_w", p.maxnb_w, m.beams.n_beam_elem, "beam elements");
+  if (!p.restart_flag) require_list_storage(r.site(), "maxnb_Wp", p.maxnb_Wp, fresh_start_spheres, "spheres");
   r.read({p.search_factor});                                          // 39
   r.read({p.temp});                                                   // 40
   r.read({w.Nwall, w.NP3});                                           // 41
@@ -126,41 +165,86 @@ void read_deck_records(model& m, box_kind box) {
                       : "the track box is built from at least 6 wall points");
   alloc_wall_arrays(m);
   r.read({w.box_lx, w.box_ly, w.box_lz});                             // 42
+  for (const auto& [field, v] : {std::pair{"box_lx", w.box_lx}, {"box_ly", w.box_ly}, {"box_lz", w.box_lz}})
+    platform::require_above_up_to(r.site(), field, v, 0.0, largest_box_length,
+                                  "a box size lies above 0 m and at most 1000 m");
   r.read({w.box_dx, w.box_dy});                                       // 43
+  // box_dx places wall points 2, 4 and 6 along x: a length of the box.
+  platform::require_within(r.site(), "box_dx", w.box_dx, -largest_box_length, largest_box_length,
+                           "the x offset of the walls lies within 1000 m");
   r.read({w.load_frequency});                                         // 44
   r.read({w.load_period});                                            // 45: replaced by 0.36 s
   r.read({w.box_x0, w.box_y0, w.box_z0});                             // 46
+  for (const auto& [field, v] : {std::pair{"box_x0", w.box_x0}, {"box_y0", w.box_y0}, {"box_z0", w.box_z0}})
+    platform::require_within(r.site(), field, v, -largest_box_length, largest_box_length,
+                             "the origin of the wall points lies within 1000 m of 0");
   // Wall 4 is inclined below the height box_lz of wall point 5 down to the
   // origin height of point 6; with no height between them it has no normal.
   if (w.box_lz == w.box_z0)
     reject_deck(m, r.record, "box_z0", show(w.box_z0),
                 "it equals box_lz of record 42, which leaves the inclined wall 4 no height");
   r.read({w.wall_mu(1), w.wall_eps(1)});                              // 47
+  require_restitution(r.site(), "wall_eps(1)", w.wall_eps(1), true);
   r.read({w.wall_mu(6), w.wall_eps(6)});                              // 48
+  require_restitution(r.site(), "wall_eps(6)", w.wall_eps(6), true);
   r.read({unused_r, unused_r});                                       // 49
   w.wall_vx.fill(0.0);
   w.wall_vy.fill(0.0);
   w.wall_vz.fill(0.0);
   r.read({p.gravity_x, p.gravity_y, p.gravity_z});                    // 50
   r.read({p.length_divisor, unused_i});                               // 51
+  if (!p.restart_flag)
+    platform::require_positive(r.site(), "length_divisor", p.length_divisor,
+                               "the divisor of the cell size of a fresh start");
   r.read({w.platen_mass});                                            // 52
-  if (w.platen_mass == 0.0)
-    reject_deck(m, r.record, "platen_mass", "0",
-                "the top wall and the platen move as bodies of this mass (kg); it cannot be 0");
+  if (!(w.platen_mass > 0.0))
+    reject_deck(m, r.record, "platen_mass", show(w.platen_mass),
+                "the top wall and the platen move as bodies of this mass (kg); it must be above 0");
+  if (!(9.8f * w.platen_mass <= largest_load))
+    reject_deck(m, r.record, "platen_mass", show(w.platen_mass),
+                "its weight loads the bed like the platen load, which lies within 99999999.99999 N");
   r.read({w.load_max, w.load_min});                                   // 53
+  require_platen_load(r.site(), "load_max", w.load_max);
+  require_platen_load(r.site(), "load_min", w.load_min);
   r.read({s.ncyc});                                                   // 54
+  if (s.ncyc < 0)
+    reject_deck(m, r.record, "ncyc", std::to_string(s.ncyc), "the number of load cycles cannot be negative");
   r.read({unused_r, unused_r});                                       // 55
   r.read({p.Cmode});                                                  // 56
   if (p.Cmode != 1 && p.Cmode != 2)
     reject_deck(m, r.record, "Cmode", std::to_string(p.Cmode),
                 "the contact model is 1 (linear) or 2 (Hertz-Mindlin)");
-  if (p.Cmode == 1 && !(p.eps > 0.0))
-    reject_deck(m, 35, "eps", show(p.eps),
-                "the linear contact model (Cmode 1) takes its logarithm; it must be above 0");
+  if (p.Cmode == 2) {
+    platform::require_positive(deck_site(m, 35), "impact_velocity", p.impact_velocity,
+                               "the impact velocity of the Hertz damping (m/s)");
+    // The Hertz stiffness needs 1 - nu^2 > 0 and G = E / 2 (1 + nu) > 0; an
+    // isotropic elastic solid has -1 < nu <= 0.5.
+    platform::require_above_up_to(deck_site(m, 33), "poisson_ratio", p.poisson_ratio, -1.0, 0.5,
+                                  "the Hertz contact (Cmode 2) needs a Poisson ratio above -1 and at most 0.5");
+  }
   r.read({w.load_type});                                              // 57
   r.read({w.shear_velocity});                                         // 58
   m.clumps.clump_size_limit = 81;
   alloc_wall_points(m);
+}
+
+// The cells of the sphere-beam search bin the bed: a cell needs a size, and
+// one cell larger than the whole box bins nothing apart. A fresh start
+// divides the size by length_divisor.
+void check_cell_size(model& m) {
+  const run_parameters& p = m.params;
+  const wall_set& w = m.walls;
+  const double box = std::max({w.box_lx, w.box_ly, w.box_lz});
+  const double cell = m.grid.cell_size;
+  const std::string need = " m must lie above 0 and at most the largest box size " + show(box) + " m";
+  if (!(cell > 0.0 && cell <= box))
+    reject_deck(m, 39, "search_factor", show(p.search_factor),
+                "the cell size search_factor x r3 = " + show(cell) + need);
+  if (p.restart_flag) return;
+  const double divided = cell / p.length_divisor;
+  if (!(divided > 0.0 && divided <= box))
+    reject_deck(m, 51, "length_divisor", show(p.length_divisor),
+                "the cell size search_factor x r3 / length_divisor = " + show(divided) + need);
 }
 
 void derive_scales(model& m) {
@@ -174,6 +258,7 @@ void derive_scales(model& m) {
   m.grid.cell_size = p.search_factor * p.r3;
   p.m = 12.566371f * p.r3 * p.r3 * p.r3 * p.rho / 3;
   p.cc = 0.4f;
+  check_cell_size(m);
 }
 
 // Linear spring-dashpot: stiffness from the modulus, damping ratio from the
@@ -206,7 +291,25 @@ void derive_step_counts(model& m) {
   if (s.cycle_steps < 1)
     platform::reject_input(m.io, std::string(deck_name) + ": the time step dtdem = " + show(p.dtdem) +
                                      " s derived from the deck gives no whole step in the load cycle of 0.36 s");
-  s.stable_third_steps = platform::trunc32(p.stage_time / p.dtdem);
+  // Every step count of the run is a 32-bit integer, three quarters of a
+  // cycle (3 x cycle_steps, where the loading records fall) included.
+  if (s.cycle_steps > 2147483647 / 3)
+    platform::reject_input(m.io, std::string(deck_name) + ": the time step dtdem = " + show(p.dtdem) +
+                                     " s derived from the deck gives " + std::to_string(s.cycle_steps) +
+                                     " steps in the load cycle of 0.36 s; three cycles of them do not fit a "
+                                     "32-bit step count");
+  const double stage_steps = p.stage_time / p.dtdem;
+  if (!(stage_steps < 2147483648.0 / 3))
+    reject_deck(m, 4, "stage_time", show(p.stage_time),
+                "its three stages of stage_time / dtdem = " + show(stage_steps) +
+                    " steps each do not fit a 32-bit step count");
+  s.stable_third_steps = platform::trunc32(stage_steps);
+  const std::int64_t total = platform::product64(s.ncyc, s.cycle_steps) + platform::product64(3, s.stable_third_steps);
+  if (!platform::fits32(total))
+    reject_deck(m, 54, "ncyc", std::to_string(s.ncyc),
+                "the run of ncyc x " + std::to_string(s.cycle_steps) + " + 3 x " +
+                    std::to_string(s.stable_third_steps) + " = " + std::to_string(total) +
+                    " steps does not fit a 32-bit step count");
   s.nstep = platform::sum32(platform::product32(s.ncyc, s.cycle_steps),
                             platform::product32(3, s.stable_third_steps));
   p.iprint = s.nstep / p.n_print_records;
@@ -289,6 +392,11 @@ void write_echo(model& m, int unit) {
 }
 
 }  // namespace
+
+void require_platen_load(const platform::input_site& at, const char* field, double v) {
+  platform::require_within(at, field, v, -largest_load, largest_load,
+                           "a platen load lies within +-99999999.99999 N (the load records print it in F15.5)");
+}
 
 namespace {
 

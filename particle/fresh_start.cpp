@@ -11,8 +11,8 @@ void fresh_start(model& m, box_kind box) {
   m.grid.cell_size = m.grid.cell_size / m.params.length_divisor;
   m.clumps.NCL = 747;
   m.clumps.max_clump_size = m.clumps.clump_size_limit;
-  m.spheres.np = 52000;
-  m.spheres.sphere_capacity = 52000;
+  m.spheres.np = fresh_start_spheres;
+  m.spheres.sphere_capacity = fresh_start_spheres;
   if (box == box_kind::split)
     alloc_sphere_arrays_splitbox(m);
   else

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "particle/model.hpp"
+#include "platform/input_checks.hpp"
 
 // Storage: create and preset the model arrays from the counts of the moment.
 void alloc_wall_arrays(model& m);
@@ -19,6 +20,12 @@ void alloc_sphere_cell_and_load_arrays(model& m);
 void alloc_recorded_wall_arrays(model& m);
 
 // Particle deck (Vorlandeck.inp on unit 55) and the derived constants.
+// Largest magnitude of a platen load (N), the platen's weight included: the
+// load echo prints loads in F15.5 fields, which hold up to 99999999.99999 N
+// (ten thousand tonnes on one sleeper). The deck's load levels and the load
+// table are held to it.
+constexpr double largest_load = 99999999.99999;
+void require_platen_load(const platform::input_site& at, const char* field, double v);
 void read_particle_deck(model& m);
 void newton(model& m);
 void echo_parameters(model& m);
@@ -27,6 +34,13 @@ void echo_parameters(model& m);
 void open_particle_outputs(model& m);
 
 // The bed: fresh start from clump.dat, or a restart file.
+// Spheres a fresh start has room for.
+constexpr std::int32_t fresh_start_spheres = 52000;
+// Largest length (m) of the box and largest magnitude of a wall-point
+// coordinate. A lab track box is a few metres; a kilometre leaves ample room
+// and keeps the wall geometry (squares and products of lengths) far inside
+// double precision.
+constexpr double largest_box_length = 1000.0;
 void fresh_start_setup(model& m);
 void build_clumps(model& m);
 void read_restart_state(model& m);
@@ -39,6 +53,16 @@ void clump_identity_orientation(model& m, std::int32_t icl);
 // World-to-body rotation matrix of clump icl from its unit quaternion.
 void clump_rotation_from_quaternion(model& m, std::int32_t icl);
 void widen_cell_grid_box(model& m);
+// The region a bed may occupy: the preset box of the cell grid together with
+// the wall points, and its largest edge L. A sphere of clump.dat or of a
+// restart file that is larger than L, or whose centre lies more than L
+// outside the region, is refused, naming the file and record of `at`.
+struct bed_region {
+  double lo[3], hi[3], L;
+};
+bed_region region_of_bed(const model& m);
+void require_sphere_in_region(const platform::input_site& at, const bed_region& r, double x, double y, double z,
+                              double D);
 
 // Neighbour lists, rebuilt with their contact history.
 void bin_spheres_in_cells(model& m);

@@ -27,11 +27,7 @@ namespace {
 constexpr int restart_unit = 99;
 constexpr platform::index_t member_count_entries = 60000;
 
-std::string show(double v) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
+std::string show(double v) { return platform::real_text(v); }
 
 std::string trimmed(const std::string& s) {
   const std::size_t end = s.find_last_not_of(' ');
@@ -44,14 +40,48 @@ struct restart_file {
   [[noreturn]] void reject(const std::string& what) const {
     platform::reject_input(m.io, "restart file " + name + ", " + what);
   }
+  platform::input_site site(const std::string& record) const { return {m.io, "restart file " + name + ", " + record}; }
+  // One free-format record; every real of the file is a finite number.
+  void read(const std::string& record, const std::vector<platform::in_ref>& targets) const {
+    platform::read_free(m.io, restart_unit, targets);
+    platform::require_finite_reals(site(record), targets);
+  }
 };
+
+// A wall or sphere that crosses the whole bed region (the box of the cell grid
+// and the wall points) in one time step, or a sphere that turns more than
+// half a turn in one (a rotation the step cannot tell from one the other
+// way), does not come from a run of this model.
+void require_velocity(const platform::input_site& at, const char* field, double v, double L, double dtdem) {
+  if (!(std::fabs(v) * dtdem <= L))
+    platform::reject_value(at, field, show(v),
+                           "a velocity carries a body at most " + show(L) +
+                               " m, the largest size of the box of the cell grid and the wall points, in one time "
+                               "step of " + show(dtdem) + " s");
+}
+void require_spin(const platform::input_site& at, const char* field, double w, double dtdem) {
+  if (!(std::fabs(w) * dtdem <= 3.1415927f))
+    platform::reject_value(at, field, show(w),
+                           "an angular velocity turns a sphere at most half a turn in one time step of " +
+                               show(dtdem) + " s");
+}
+
+// The compact lists are grouped by owner in ascending order; the rebuild
+// hands the histories on by that order.
+void require_grouped(const restart_file& f, const std::string& record, const char* owner, std::int32_t o,
+                     std::int32_t previous) {
+  if (o < previous)
+    f.reject(record + ": " + owner + " " + std::to_string(o) + " follows the records of " + owner + " " +
+             std::to_string(previous) + ", but the records are grouped by " + owner + " in ascending order");
+}
 
 void read_header_and_walls(const restart_file& f) {
   model& m = f.m;
   sphere_state& s = m.spheres;
   wall_set& w = m.walls;
   std::int32_t np = 0, capacity = 0, points = 0;
-  platform::read_free(m.io, restart_unit, {np, capacity, points});
+  f.read("record 1", {np, capacity, points});
+  if (np < 1) f.reject("record 1: " + std::to_string(np) + " spheres in use, but a restart needs at least one sphere");
   if (np > capacity)
     f.reject("record 1: " + std::to_string(np) + " spheres in use exceed the sphere capacity " +
              std::to_string(capacity));
@@ -60,11 +90,17 @@ void read_header_and_walls(const restart_file& f) {
              " wall points, but the split box is built from at least 8 (7 and 8 mark the split level)");
   if (points < 6)
     f.reject("record 1: " + std::to_string(points) + " wall points, but the box is built from at least 6");
+  // The sphere-wall list holds maxnb_Wp entries per sphere in use, a 32-bit count.
+  const std::int64_t wall_entries = platform::product64(m.params.maxnb_Wp, np);
+  if (!platform::fits32(wall_entries))
+    f.reject("record 1: " + std::to_string(np) + " spheres in use with maxnb_Wp = " + std::to_string(m.params.maxnb_Wp) +
+             " of Vorlandeck.inp record 38 give a sphere-wall list of " + std::to_string(wall_entries) +
+             " entries, which does not fit a 32-bit count");
   s.np = np;
   s.sphere_capacity = capacity;
   w.NP3 = points;
   double unused[4] = {0.0, 0.0, 0.0, 0.0};
-  platform::read_free(m.io, restart_unit, {unused[0], unused[1], unused[2], unused[3]});
+  f.read("record 2", {unused[0], unused[1], unused[2], unused[3]});
 
   if (m.box == box_kind::split)
     alloc_sphere_arrays_splitbox(m);
@@ -74,10 +110,20 @@ void read_header_and_walls(const restart_file& f) {
   alloc_wall_points(m);  // replaces the wall points of the particle deck
 
   std::int32_t number = 0;
-  for (std::int32_t i = 1; i <= w.NP3; ++i)
+  for (std::int32_t i = 1; i <= w.NP3; ++i) {
     platform::read_fixed(m.io, restart_unit, "(I10, 3F10.5)", {number, w.xpoint(i), w.ypoint(i), w.zpoint(i)});
-  for (std::int32_t i = 1; i <= w.Nwall; ++i)
+    const platform::input_site at = f.site("wall-point record " + std::to_string(i));
+    for (const auto& [field, v] : {std::pair{"x", w.xpoint(i)}, {"y", w.ypoint(i)}, {"z", w.zpoint(i)}})
+      platform::require_within(at, field, v, -largest_box_length, largest_box_length,
+                               "a wall point lies within 1000 m of 0");
+  }
+  const bed_region region = region_of_bed(m);
+  for (std::int32_t i = 1; i <= w.Nwall; ++i) {
     platform::read_fixed(m.io, restart_unit, "(I10, 3F10.5)", {number, w.wall_vx(i), w.wall_vy(i), w.wall_vz(i)});
+    const platform::input_site at = f.site("wall-velocity record " + std::to_string(i));
+    for (const auto& [field, v] : {std::pair{"vx", w.wall_vx(i)}, {"vy", w.wall_vy(i)}, {"vz", w.wall_vz(i)}})
+      require_velocity(at, field, v, region.L, m.params.dtdem);
+  }
 }
 
 void read_spheres(const restart_file& f) {
@@ -85,7 +131,15 @@ void read_spheres(const restart_file& f) {
   sphere_state& s = m.spheres;
   const platform::index_t capacity = s.sphere_x.size();
   std::int32_t count = 0;
-  platform::read_free(m.io, restart_unit, {m.steps.istep, count});
+  f.read("record 5", {m.steps.istep, count});
+  // The run ends ncyc load cycles after the later of the start step and the
+  // preparatory stages; that step is a 32-bit count.
+  const step_control& st = m.steps;
+  const std::int64_t last = std::max<std::int64_t>(st.istep, platform::product64(3, st.stable_third_steps)) +
+                            platform::product64(st.ncyc, st.cycle_steps);
+  if (!platform::fits32(last))
+    platform::reject_value(f.site("record 5"), "start step", std::to_string(st.istep),
+                           "the run would end at step " + std::to_string(last) + ", beyond a 32-bit step count");
   if (count > capacity)
     f.reject("record 5: " + std::to_string(count) + " sphere records exceed the sphere capacity " +
              std::to_string(capacity) + " of record 1");
@@ -93,12 +147,21 @@ void read_spheres(const restart_file& f) {
     f.reject("record 5: " + std::to_string(count) + " sphere records, fewer than the " + std::to_string(s.np) +
              " spheres in use of record 1");
   s.sphere_capacity = count;
+  const bed_region region = region_of_bed(m);
+  const double dtdem = m.params.dtdem;
   std::int32_t number = 0;
-  for (std::int32_t i = 1; i <= count; ++i)
-    platform::read_free(m.io, restart_unit,
-                        {number, s.sphere_x(i), s.sphere_y(i), s.sphere_z(i), s.sphere_d(i), s.sphere_vx(i),
-                         s.sphere_vy(i), s.sphere_vz(i), s.sphere_wx(i), s.sphere_wy(i), s.sphere_wz(i),
-                         s.sphere_aux_a(i), s.sphere_aux_b(i), s.sphere_aux_c(i), s.sphere_tag(i)});
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const std::string record = "sphere record " + std::to_string(i);
+    f.read(record, {number, s.sphere_x(i), s.sphere_y(i), s.sphere_z(i), s.sphere_d(i), s.sphere_vx(i),
+                    s.sphere_vy(i), s.sphere_vz(i), s.sphere_wx(i), s.sphere_wy(i), s.sphere_wz(i),
+                    s.sphere_aux_a(i), s.sphere_aux_b(i), s.sphere_aux_c(i), s.sphere_tag(i)});
+    const platform::input_site at = f.site(record);
+    require_sphere_in_region(at, region, s.sphere_x(i), s.sphere_y(i), s.sphere_z(i), s.sphere_d(i));
+    for (const auto& [field, v] : {std::pair{"vx", s.sphere_vx(i)}, {"vy", s.sphere_vy(i)}, {"vz", s.sphere_vz(i)}})
+      require_velocity(at, field, v, region.L, dtdem);
+    for (const auto& [field, v] : {std::pair{"wx", s.sphere_wx(i)}, {"wy", s.sphere_wy(i)}, {"wz", s.sphere_wz(i)}})
+      require_spin(at, field, v, dtdem);
+  }
 }
 
 // The contact records fill the compact lists in file order; each owner's
@@ -110,35 +173,37 @@ void read_contacts(const restart_file& f) {
   const platform::index_t capacity = m.spheres.sphere_x.size();
   std::int32_t number = 0;
 
-  platform::read_free(m.io, restart_unit, {p.n_pair});
+  f.read("record 7", {p.n_pair});
   if (p.n_pair > p.pair_i.size())
     f.reject("record 7: " + std::to_string(p.n_pair) + " sphere-sphere records exceed the " +
              std::to_string(p.pair_i.size()) + " entries of the list (mxnb " + std::to_string(m.params.mxnb) +
              " per sphere)");
   for (std::int32_t k = 1; k <= p.n_pair; ++k) {
-    platform::read_free(m.io, restart_unit,
-                        {number, p.pair_i(k), p.pair_j(k), p.pair_ft_x(k), p.pair_ft_y(k), p.pair_ft_z(k)});
+    const std::string record = "sphere-sphere record " + std::to_string(k);
+    f.read(record, {number, p.pair_i(k), p.pair_j(k), p.pair_ft_x(k), p.pair_ft_y(k), p.pair_ft_z(k)});
     const std::int32_t i = p.pair_i(k);
     if (i < 1 || i > capacity)
-      f.reject("sphere-sphere record " + std::to_string(k) + ": first sphere " + std::to_string(i) +
-               " lies outside the sphere capacity " + std::to_string(capacity));
+      f.reject(record + ": first sphere " + std::to_string(i) + " lies outside the sphere capacity " +
+               std::to_string(capacity));
+    if (k > 1) require_grouped(f, record, "first sphere", i, p.pair_i(k - 1));
     if (++p.nnb(i) > m.params.mxnb)
       f.reject("sphere-sphere record " + std::to_string(k) + ": sphere " + std::to_string(i) +
                " is the first sphere of more than mxnb = " + std::to_string(m.params.mxnb) + " records");
   }
 
-  platform::read_free(m.io, restart_unit, {w.n_wpair});
+  f.read("record 9", {w.n_wpair});
   if (w.n_wpair > w.wpair_sphere.size())
     f.reject("record 9: " + std::to_string(w.n_wpair) + " sphere-wall records exceed the " +
              std::to_string(w.wpair_sphere.size()) + " entries of the list (maxnb_Wp " +
              std::to_string(m.params.maxnb_Wp) + " per sphere)");
   for (std::int32_t k = 1; k <= w.n_wpair; ++k) {
-    platform::read_free(m.io, restart_unit, {number, w.wpair_sphere(k), w.wpair_wall(k), w.wpair_ft_x(k),
-                                             w.wpair_ft_y(k), w.wpair_ft_z(k)});
+    const std::string record = "sphere-wall record " + std::to_string(k);
+    f.read(record, {number, w.wpair_sphere(k), w.wpair_wall(k), w.wpair_ft_x(k), w.wpair_ft_y(k), w.wpair_ft_z(k)});
     const std::int32_t s = w.wpair_sphere(k);
     if (s < 1 || s > m.spheres.np)
-      f.reject("sphere-wall record " + std::to_string(k) + ": sphere " + std::to_string(s) +
-               " lies outside the " + std::to_string(m.spheres.np) + " spheres in use");
+      f.reject(record + ": sphere " + std::to_string(s) + " lies outside the " + std::to_string(m.spheres.np) +
+               " spheres in use");
+    if (k > 1) require_grouped(f, record, "sphere", s, w.wpair_sphere(k - 1));
     if (++w.nwnb(s) > m.params.maxnb_Wp)
       f.reject("sphere-wall record " + std::to_string(k) + ": sphere " + std::to_string(s) +
                " has more than maxnb_Wp = " + std::to_string(m.params.maxnb_Wp) + " wall records");

@@ -1,6 +1,7 @@
 // Creation of the model arrays from the counts of the moment, with their
 // initial values. A failed or oversized allocation ends the run with the
-// out-of-memory error; nothing here checks the counts themselves.
+// out-of-memory error. The counts are checked where they are read, except the
+// cell counts of the grid, which are known only here.
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -31,6 +32,23 @@ void guarded(model& m, Body body) {
 template <class T, class... V>
 void make_all(index_t n, const T& value, V&... arrays) {
   (arrays.create(n, value), ...);
+}
+
+// The list rebuild copies one owner's old block (cap entries with their
+// history values) to scratch. The scratch is made here, with the list, so
+// that no rebuild allocates; a capacity too large for memory is reported
+// with the deck value that sizes it.
+void reserve_rebuild_scratch(model& m, const char* field, std::int32_t cap, std::size_t histories) {
+  const std::size_t n = cap > 0 ? static_cast<std::size_t>(cap) : 0;
+  particle_work& w = m.work;
+  try {
+    if (w.scratch_partner.capacity() < n) w.scratch_partner.reserve(n);
+    if (w.scratch_history.capacity() < n * histories) w.scratch_history.reserve(n * histories);
+  } catch (const std::exception&) {  // bad_alloc, or a size beyond any vector (length_error)
+    platform::fatal_error(m.io, 41, 0,
+                          std::string("the list rebuild's copy of one block of ") + field + " = " +
+                              std::to_string(cap) + " entries (Vorlandeck.inp, record 38)");
+  }
 }
 
 // Sphere-beam contact records: the specified sphere_capacity entries, or more
@@ -69,6 +87,7 @@ void alloc_beam_pair_arrays(model& m) {
              b.bpair_us_z, b.bpair_roll_x, b.bpair_roll_y, b.bpair_roll_z);
     b.nbnb.create(m.beams.n_beam_elem, 0);
   });
+  reserve_rebuild_scratch(m, "maxnb_w", m.params.maxnb_w, 10);
 }
 
 void alloc_beam_element_arrays(model& m) {
@@ -102,6 +121,7 @@ void alloc_sphere_storage(model& m, bool beam_points) {
     make_all(n, 0.0, p.pair_fn, p.pair_ft, p.pair_us_x, p.pair_us_y, p.pair_us_z, p.pair_ft_x,
              p.pair_ft_y, p.pair_ft_z);
     p.nnb.create(cap, 0);
+    reserve_rebuild_scratch(m, "mxnb", m.params.mxnb, 5);
     if (!beam_points) return;
 
     // Contact points of the sphere-beam pairs follow the np spheres as extra
@@ -142,6 +162,7 @@ void alloc_wall_pair_arrays(model& m) {
              w.wcontact_fz, w.wcontact_fn, w.wcontact_ft);
     w.wcontact_sphere.create(n, 0);
   });
+  reserve_rebuild_scratch(m, "maxnb_Wp", m.params.maxnb_Wp, 5);
 }
 
 void alloc_clump_arrays(model& m) {
@@ -170,6 +191,19 @@ void alloc_cell_grid_to(model& m, double top) {
   g.grid_nx = platform::sum32(platform::trunc32((g.grid_x1 - g.grid_x0) / g.cell_size), 1);
   g.grid_ny = platform::sum32(platform::trunc32((g.grid_y1 - g.grid_y0) / g.cell_size), 1);
   g.grid_nz = platform::sum32(platform::trunc32((g.grid_z1 - g.grid_z0) / g.cell_size), 1);
+  // Cell counts are 32-bit integers; a grid that needs more cells along an
+  // axis comes from a cell size far below the spheres it bins.
+  const double spans[3] = {g.grid_x1 - g.grid_x0, g.grid_y1 - g.grid_y0, g.grid_z1 - g.grid_z0};
+  for (int a = 0; a < 3; ++a)
+    if (!(spans[a] / g.cell_size < 2147483646.0)) {
+      const run_parameters& p = m.params;
+      const std::string size = "search_factor " + platform::real_text(p.search_factor) + " x r3" +
+                               (p.restart_flag ? "" : " / length_divisor " + platform::real_text(p.length_divisor));
+      platform::reject_value({m.io, "Vorlandeck.inp, records 39 and 51"}, "cell size " + size,
+                             platform::real_text(g.cell_size),
+                             "the cell grid over the bed, " + platform::real_text(spans[a]) + " m along " +
+                                 "xyz"[a] + ", would need more than 2147483647 cells");
+    }
   const index_t nx = platform::clamp_extent(g.grid_nx);
   const index_t ny = platform::clamp_extent(g.grid_ny);
   const index_t nz = platform::clamp_extent(g.grid_nz);

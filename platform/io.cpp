@@ -660,6 +660,15 @@ void read_text_line(io_context& io, int unit, std::string& line, int width) {
   store_text(line, rec, width);
 }
 
+std::int64_t records_left(io_context& io, int unit) {
+  const unit_state& u = reading_unit(io, unit);
+  if (u.pos >= u.content.size()) return 0;
+  const std::string_view rest = std::string_view(u.content).substr(u.pos);
+  std::int64_t n = 0;
+  for (char c : rest) n += c == '\n';
+  return rest.back() == '\n' ? n : n + 1;
+}
+
 // ---------------------------------------------------------------------------
 // Ends of a run.
 

@@ -164,6 +164,9 @@ void read_fixed(io_context& io, int unit, std::string_view layout, const std::ve
 // Reads one text line whole into a text of the given width (cut or padded;
 // a width of 0 keeps the line as it is).
 void read_text_line(io_context& io, int unit, std::string& line, int width);
+// Records not yet read on a unit being read. Every read starts at a new
+// record, so a file cannot supply more reads than this.
+std::int64_t records_left(io_context& io, int unit);
 
 // Failures.
 // Fatal run-time errors, by number: 24 end-of-file during read, 29 file not

@@ -1,7 +1,9 @@
 #include "programs/trackbox/load_table.hpp"
 
 #include <cstdint>
+#include <string>
 
+#include "particle/particle.hpp"
 #include "platform/io.hpp"
 
 void read_load_table(model& m) {
@@ -11,6 +13,9 @@ void read_load_table(model& m) {
     // The first value of a record is its time, which the table does not keep.
     double time = 0.0, load = 0.0;
     platform::read_free(m.io, 58, {time, load});
+    const platform::input_site at{m.io, "SleeperForce.txt, record " + std::to_string(j)};
+    platform::require_finite(at, "time", time);
+    require_platen_load(at, "load", load);
     m.load_table(j) = load;
     platform::write_free(m.io, platform::console, {j, m.load_table(j)});
   }

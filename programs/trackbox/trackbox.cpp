@@ -154,7 +154,13 @@ int trackbox_main(model& m) {
   const phase_lengths ph = trackbox_setup(m);
   // The step count is fixed at loop entry.
   const std::int32_t last_step = m.steps.nstep;
-  for (m.steps.ITIMEfem = 1; m.steps.ITIMEfem <= last_step; ++m.steps.ITIMEfem) trackbox_step(m, ph);
+  // The last step may be the largest 32-bit count: stop on it rather than
+  // count past it.
+  if (last_step >= 1)
+    for (m.steps.ITIMEfem = 1;; ++m.steps.ITIMEfem) {
+      trackbox_step(m, ph);
+      if (m.steps.ITIMEfem == last_step) break;
+    }
   platform::end_run(m.io);
   return 0;
 }

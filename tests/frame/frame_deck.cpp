@@ -297,6 +297,14 @@ TEST(FrameDeck, DecksOutsideTheLimitsAreRejected) {
        {"element 2", "end nodes 2 and 3", "one place"}},
       {"reference_on_axis", [](deck& d) { d.nodes[3] = {4, 5.0, 0.0, 0.0}; },
        {"element 1", "reference point 4", "axis"}},
+      {"section_area", [](deck& d) { d.elements[1].A = -0.01; }, {"element record 2", "A = -0.01"}},
+      {"torsion_constant", [](deck& d) { d.elements[0].J = 0.0; }, {"element record 1", "J = 0"}},
+      {"young_modulus", [](deck& d) { d.materials[0].E = -2.1e11; }, {"material record 1", "E = -2.1e+11"}},
+      {"shear_modulus", [](deck& d) { d.materials[0].G = 0.0; }, {"material record 1", "G = 0"}},
+      {"dof_count", [](deck& d) { d.node_count = 400000000; },
+       {"first count record", "node_count x dofs_per_node = 2400000000"}},
+      {"node_rows", [](deck& d) { d.extra_node_count = 2147483647; },
+       {"first count record", "node_count + extra_node_count = 2147483650"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -307,6 +315,27 @@ TEST(FrameDeck, DecksOutsideTheLimitsAreRejected) {
     EXPECT_EQ(end.status, 2);
     EXPECT_NE(end.message.find("TRAVLOK.INP"), std::string::npos) << end.message;
     for (const auto& w : c.words) EXPECT_NE(end.message.find(w), std::string::npos) << end.message << " / " << w;
+  }
+}
+
+// Counts that promise more records than the deck has lines: the deck ends
+// before they are read, and the run ends there, before storage is made.
+TEST(FrameDeck, CountsBeyondTheDeckEndAtEndOfFile) {
+  const std::vector<std::pair<const char*, std::function<void(deck&)>>> cases = {
+      {"nodes", [](deck& d) { d.node_count = 300000000; }},
+      {"supports", [](deck& d) { d.supports.resize(40, {1, 0.0}); }},
+  };
+  for (const auto& [name, edit] : cases) {
+    SCOPED_TRACE(name);
+    testing_support::captured_model cm;
+    deck d = base_deck();
+    edit(d);
+    std::string text = frame_decks::deck_text(d);
+    if (d.supports.size() == 40) text.resize(text.find("LOADS"));  // the deck ends among the supports
+    const auto end = expect_end([&] { frame_decks::read_deck_text(cm.m, std::string("eof_") + name, text); });
+    EXPECT_EQ(end.status, 24);
+    EXPECT_NE(end.message.find("end-of-file during read, unit 10, file"), std::string::npos) << end.message;
+    EXPECT_EQ(cm.m.frame.node_xyz.size1(), 0);
   }
 }
 

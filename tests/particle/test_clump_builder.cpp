@@ -460,6 +460,12 @@ TEST(FreshStart, RefusesTemplatesOutsideTheStorage) {
       {"beyond 52000", {}, 51300.0, 2, {"clump.dat", "block 701", "52001", "52000"}},
       {"negative offset", {}, -5.0, 2, {"Vorlandeck.inp", "record 26", "-5"}},
       {"short file", {{747, ""}}, 0.0, 24, {"clump.dat"}},
+      // The preset grid box of 0.6 x 2.6 x 1.2 m: no member larger than 2.6 m,
+      // none centred more than 2.6 m outside it.
+      {"diameter of a kilometre", {{2, "1\n1 0.1 0.1 0.1 1e3\n"}}, 0.0, 2, {"clump.dat, block 2", "diameter = 1000"}},
+      {"x far outside", {{4, "1\n1 1e300 0.1 0.1 0.01\n"}}, 0.0, 2, {"clump.dat, block 4", "x = 1e+300"}},
+      {"below the reach", {{6, "1\n1 0.1 0.1 -2.8 0.01\n"}}, 0.0, 2, {"clump.dat, block 6", "z = -2.8"}},
+      {"just inside the reach", {{6, "1\n1 0.1 0.1 -2.6 0.01\n"}}, 0.0, 0, {}},
       // Cells of a millionth of a micrometre over a centimetre: no storage holds them.
       {"cells beyond the storage", {{2, "2\n1 0.1 0.1 0.1 0.01\n2 0.1 0.1 0.1 1e-12\n"}}, 0.0, 41, {}},
   };

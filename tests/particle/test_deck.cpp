@@ -271,11 +271,14 @@ TEST(ParticleDeck, NewtonDampingFactorOfTheHertzContact) {
 }
 
 // Above 1 the restitution relation has no root: Newton runs out of steps,
-// pauses with "222" and the run ends with a message instead of going on.
+// pauses with "222" and the run ends with a message instead of going on. (A
+// deck cannot give such an eps; the iteration is called on the model.)
 TEST(ParticleDeck, NewtonWithoutRootPausesThenEndsTheRun) {
-  deck_case c("deck_newton_fail", with(with(base_deck(), 56, "2"), 35, "1.5 1.0"), "\n");
+  deck_case c("deck_newton_fail", with(base_deck(), 56, "2"), "\n");
+  c.read();
+  c.m().params.eps = 1.5;
   try {
-    c.read();
+    newton(c.m());
     FAIL() << "the run went on";
   } catch (const platform::run_ended& e) {
     EXPECT_NE(e.status, 0);
@@ -456,5 +459,92 @@ TEST(ParticleDeck, ShortDeckEndsAtEndOfFileOnUnit55) {
   } catch (const platform::run_ended& e) {
     EXPECT_EQ(e.status, 24);
     EXPECT_NE(c.cm->console_text().find("Vorlandeck.inp"), std::string::npos);
+  }
+}
+
+// Values the model cannot run with, each refused naming the file, the record,
+// the field and the value; next to each limit a value just inside it runs.
+// Base deck: r3 = 0.0430163 m, box 0.3 x 0.6 x 0.4 m, dtdem = 0.000101066 s
+// (3562 steps a cycle, 4 a stage), no frame (maxnb_w x 0 elements).
+TEST(ParticleDeck, ValuesOutsideThePhysicsAreRejectedAndEdgeValuesKept) {
+  struct value_case {
+    std::vector<std::pair<int, const char*>> records;
+    const char* shown;  // the field and value in the refusal; nullptr: accepted
+    int record;
+    std::int32_t beam_elements = 0;
+  };
+  const std::vector<value_case> cases = {
+      {{{4, "0.0 -1.0 0.0"}}, "stage_time = -1", 4},
+      {{{4, "0.0 1e300 0.0"}}, "stage_time = 1e+300", 4},
+      {{{4, "0.0 0.0 0.0"}, {54, "0"}}, nullptr, 0},  // no stage and no cycle: nstep = 0
+      {{{28, "0.0 0.0"}}, "particle_mass_g = 0", 28},
+      {{{25, "1 0"}, {30, "-1.0 0.0"}}, "clump_mass2_g = -1000", 30},
+      {{{25, "1 0"}, {28, "1e200 0.0"}, {31, "1e200 0.0"}}, "clump_mass3_g = inf", 31},
+      {{{32, "0.0 2000.0"}}, "rho = 0", 32},
+      {{{32, "1000.0 -1.0"}}, "rho2 = -1", 32},
+      {{{33, "-1.0e6 2.0e6 0.3"}}, "young_modulus = -1e+06", 33},
+      {{{33, "1.0e6 0.0 0.3"}}, "young_modulus_2 = 0", 33},
+      {{{35, "1.5 1.0"}}, "eps = 1.5", 35},
+      {{{35, "1.0 1.0"}}, nullptr, 0},
+      {{{56, "2"}, {35, "0.5 0.0"}}, "impact_velocity = 0", 35},
+      {{{56, "2"}, {33, "1.0e6 2.0e6 -1.0"}}, "poisson_ratio = -1", 33},
+      {{{56, "2"}, {33, "1.0e6 2.0e6 0.7"}}, "poisson_ratio = 0.7", 33},
+      {{{56, "2"}, {33, "1.0e6 2.0e6 0.5"}}, nullptr, 0},
+      // maxnb_Wp x 52000 spheres of a fresh start: 82596 wraps to 24704 entries.
+      {{{38, "10 20 82596"}}, "maxnb_Wp = 82596", 38},
+      {{{38, "10 20 41297"}}, nullptr, 0},  // 2147444000 entries
+      {{{1, "T"}, {38, "10 20 82596"}}, nullptr, 0},  // a restart checks its own sphere count
+      // maxnb_w x 47 beam elements: 45691141 x 47 = 2147483627 entries.
+      {{{38, "10 45691142 6"}}, "maxnb_w = 45691142", 38, 47},
+      {{{38, "10 45691141 6"}}, nullptr, 0, 47},
+      {{{39, "-1.0"}}, "search_factor = -1", 39},
+      {{{39, "1e300"}}, "search_factor = 1e+300", 39},
+      {{{39, "14.0"}}, "search_factor = 14", 39},  // cell 0.602 m above the box's 0.6 m
+      {{{39, "13.9"}}, nullptr, 0},
+      {{{51, "0.0 0"}}, "length_divisor = 0", 51},
+      {{{51, "0.1 0"}}, "length_divisor = 0.1", 51},
+      {{{1, "T"}, {51, "0.0 0"}}, nullptr, 0},  // a restart does not divide the cell size
+      {{{42, "0.0 0.6 0.4"}}, "box_lx = 0", 42},
+      {{{42, "0.3 -1.0 0.4"}}, "box_ly = -1", 42},
+      {{{42, "0.3 0.6 1e300"}}, "box_lz = 1e+300", 42},
+      {{{46, "1e300 0.0 0.0"}}, "box_x0 = 1e+300", 46},
+      {{{43, "-1e300 0.0"}}, "box_dx = -1e+300", 43},
+      {{{42, "1000.0 0.6 0.4"}, {43, "-1000.0 0.0"}, {46, "1000.0 -1000.0 0.0"}}, nullptr, 0},
+      {{{47, "0.3 1.5"}}, "wall_eps(1) = 1.5", 47},
+      {{{48, "0.4 -0.1"}}, "wall_eps(6) = -0.1", 48},
+      {{{47, "0.3 0.0"}}, nullptr, 0},  // a plastic wall
+      {{{52, "-1.0"}}, "platen_mass = -1", 52},
+      {{{52, "1e300"}}, "platen_mass = 1e+300", 52},
+      {{{53, "1e300 1000.0"}}, "load_max = 1e+300", 53},
+      {{{53, "5000.0 -1e30"}}, "load_min = -1e+30", 53},
+      {{{54, "-1"}}, "ncyc = -1", 54},
+      // 602887 x 3562 + 3 x 4 = 2147483506 steps; one cycle more does not fit.
+      {{{54, "602888"}}, "ncyc = 602888", 54},
+      {{{54, "602887"}}, nullptr, 0},
+      // dtdem = 2.5e-10 s: 1.4e9 steps a cycle, three quarters of which do not
+      // fit (a refusal of the derived time step, record 0).
+      {{{10, "20000000"}}, "dtdem = 2.5", 0},
+  };
+  for (const value_case& k : cases) {
+    auto lines = base_deck();
+    std::string name;
+    for (const auto& [record, text] : k.records) {
+      lines = with(lines, record, text);
+      name += std::to_string(record) + ": " + text + "; ";
+    }
+    SCOPED_TRACE(name);
+    deck_case c("deck_value", lines);
+    c.m().beams.n_beam_elem = k.beam_elements;
+    try {
+      c.read();
+      EXPECT_EQ(k.shown, nullptr) << "deck accepted";
+    } catch (const platform::run_ended& e) {
+      ASSERT_NE(k.shown, nullptr) << e.message;
+      EXPECT_EQ(e.status, 2);
+      const std::string place =
+          k.record == 0 ? std::string("Vorlandeck.inp: ") : "Vorlandeck.inp, record " + std::to_string(k.record) + ": ";
+      EXPECT_NE(e.message.find(place), std::string::npos) << e.message;
+      EXPECT_NE(e.message.find(k.shown), std::string::npos) << e.message;
+    }
   }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,9 @@ struct restart_text {
       {0.20, 0.40, 0.05, 0.030, 0.0, 0.3, 0.0, 0.0, 0.0, 0.0, 7.5, 8.5, 9.5, 2},
       {0.25, 0.40, 0.05, 0.010, 9.0, 9.0, 9.0, 1.0, 1.0, 1.0, 0.0, 0.0, 0.0, 77},  // beyond np
   };
-  std::vector<pair_rec> pairs = {{1, 3, 0.5, -0.5, 0.25}, {2, 3, 1.0, 2.0, 3.0}, {1, 2, -1.0, 0.0, 0.0}};
-  std::vector<pair_rec> wpairs = {{3, 5, 0.125, 0.0, -4.0}, {1, 5, 0.0, 0.0, 0.0}};
+  // Grouped by owner in ascending order, as the compact lists are.
+  std::vector<pair_rec> pairs = {{1, 3, 0.5, -0.5, 0.25}, {1, 2, -1.0, 0.0, 0.0}, {2, 3, 1.0, 2.0, 3.0}};
+  std::vector<pair_rec> wpairs = {{1, 5, 0.0, 0.0, 0.0}, {3, 5, 0.125, 0.0, -4.0}};
 
   std::string text() const {
     std::string s = std::to_string(np) + " " + std::to_string(capacity) + " " + std::to_string(points.size()) + "\n";
@@ -165,18 +167,18 @@ TEST(RestartReader, EveryRecordLandsInItsPlace) {
 
   // Contact records in file order, counts per owner.
   EXPECT_EQ(m.pairs.n_pair, 3);
-  EXPECT_EQ(m.pairs.pair_i(3), 1);
-  EXPECT_EQ(m.pairs.pair_j(3), 2);
+  EXPECT_EQ(m.pairs.pair_i(2), 1);
+  EXPECT_EQ(m.pairs.pair_j(2), 2);
   EXPECT_EQ(m.pairs.pair_ft_x(1), 0.5);
-  EXPECT_EQ(m.pairs.pair_ft_z(2), 3.0);
+  EXPECT_EQ(m.pairs.pair_ft_z(3), 3.0);
   EXPECT_EQ(m.pairs.nnb(1), 2);
   EXPECT_EQ(m.pairs.nnb(2), 1);
   EXPECT_EQ(m.pairs.nnb(3), 0);
   EXPECT_EQ(m.pairs.pair_fn(1), 0.0);  // the other history stays 0
   EXPECT_EQ(m.wpairs.n_wpair, 2);
-  EXPECT_EQ(m.wpairs.wpair_sphere(1), 3);
-  EXPECT_EQ(m.wpairs.wpair_wall(1), 5);
-  EXPECT_EQ(m.wpairs.wpair_ft_z(1), -4.0);
+  EXPECT_EQ(m.wpairs.wpair_sphere(2), 3);
+  EXPECT_EQ(m.wpairs.wpair_wall(2), 5);
+  EXPECT_EQ(m.wpairs.wpair_ft_z(2), -4.0);
   EXPECT_EQ(m.wpairs.nwnb(1), 1);
   EXPECT_EQ(m.wpairs.nwnb(3), 1);
   EXPECT_EQ(m.wpairs.wpair_sphere.size(), 2 * 3);
@@ -278,7 +280,9 @@ TEST(RestartReader, RebuiltClumpsMatchTheFreshStartOfTheSameBed) {
 TEST(RestartBranch, PrintsTheMeanMassAndFixesTheStepCounts) {
   const struct {
     int file_istep, stable, cycle, ncyc, expected_istep;
-  } cases[] = {{1234, 1000, 500, 2, 3000}, {5000, 1000, 500, 2, 5000}};
+  } cases[] = {{1234, 1000, 500, 2, 3000}, {5000, 1000, 500, 2, 5000},
+               // The run ends at the largest 32-bit step count.
+               {2147482647, 1000, 500, 2, 2147482647}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file_istep);
     const std::string dir = scratch_dir("restart_branch_" + std::to_string(c.file_istep));
@@ -306,26 +310,6 @@ TEST(RestartBranch, PrintsTheMeanMassAndFixesTheStepCounts) {
   }
 }
 
-TEST(RestartBranch, NoSpheresGiveAMeanMassOfZero) {
-  const std::string dir = scratch_dir("restart_branch_empty");
-  restart_text file;
-  file.np = 0;
-  file.capacity = 0;
-  file.spheres.clear();
-  file.pairs.clear();
-  file.wpairs.clear();
-  write_file(dir + "/restart.dat", file.text());
-  captured_model cm;
-  restart_model(cm.m);
-  {
-    in_directory here(dir);
-    trackbox_restart_branch(cm.m);
-  }
-  EXPECT_EQ(cm.m.massmean, 0.0);
-  EXPECT_EQ(cm.m.clumps.NCL, 0);
-  EXPECT_NE(cm.console_text().find(" massmean:  0.000000000000000E+000"), std::string::npos) << cm.console_text();
-}
-
 TEST(RestartReader, RefusesFilesBeyondTheStorage) {
   restart_text base;
   std::vector<sphere_rec> crowd;  // 82 spheres of one clump
@@ -334,13 +318,19 @@ TEST(RestartReader, RefusesFilesBeyondTheStorage) {
     const char* name;
     restart_text file;
     std::vector<std::string> words;
+    std::function<void(model&)> deck = [](model&) {};  // what the particle deck left
   };
   std::vector<refusal> cases;
-  auto add = [&](const char* name, auto change, std::vector<std::string> words) {
+  auto add = [&](const char* name, auto change, std::vector<std::string> words,
+                 std::function<void(model&)> deck = [](model&) {}) {
     restart_text f = base;
     change(f);
-    cases.push_back({name, f, words});
+    cases.push_back({name, f, words, deck});
   };
+  // A time step of 0.1 ms: the bed region (preset grid box and wall points)
+  // is 2.65 m at most, so a body may move up to 26500 m/s and turn up to
+  // pi / 1e-4 = 31416 rad/s.
+  auto step = [](model& m) { m.params.dtdem = 1e-4; };
   add("np above capacity", [](restart_text& f) { f.np = 6; }, {"record 1", "6 spheres", "capacity 5"});
   add("too few wall points", [](restart_text& f) { f.points.resize(5); }, {"record 1", "5 wall points"});
   add("sphere records above capacity", [](restart_text& f) { f.spheres.resize(6, f.spheres[0]); },
@@ -353,15 +343,34 @@ TEST(RestartReader, RefusesFilesBeyondTheStorage) {
   add("first sphere beyond capacity", [](restart_text& f) { f.pairs[2].i = 6; },
       {"sphere-sphere record 3", "first sphere 6", "capacity 5"});
   add("more than mxnb pairs of one sphere",
-      [](restart_text& f) { f.pairs.push_back({1, 2, 0, 0, 0}), f.pairs.push_back({1, 3, 0, 0, 0}); },
-      {"sphere-sphere record 5", "sphere 1", "mxnb = 3"});
+      [](restart_text& f) { f.pairs.insert(f.pairs.begin(), 2, {1, 2, 0, 0, 0}); },
+      {"sphere-sphere record 4", "sphere 1", "mxnb = 3"});
   add("too many sphere-wall records", [](restart_text& f) { f.wpairs.resize(7, {1, 1, 0, 0, 0}); },
       {"record 9", "7 sphere-wall records", "6 entries"});
   add("wall record beyond np", [](restart_text& f) { f.wpairs[0].i = 4; },
       {"sphere-wall record 1", "sphere 4", "3 spheres in use"});
   add("more than maxnb_Wp walls of one sphere",
-      [](restart_text& f) { f.wpairs.push_back({1, 2, 0, 0, 0}), f.wpairs.push_back({1, 3, 0, 0, 0}); },
-      {"sphere-wall record 4", "sphere 1", "maxnb_Wp = 2"});
+      [](restart_text& f) { f.wpairs.insert(f.wpairs.begin(), 2, {1, 2, 0, 0, 0}); },
+      {"sphere-wall record 3", "sphere 1", "maxnb_Wp = 2"});
+  add("no sphere in use", [](restart_text& f) { f.np = 0; }, {"record 1", "0 spheres in use"});
+  add("negative sphere count", [](restart_text& f) { f.np = -3; }, {"record 1", "-3 spheres in use"});
+  add("sphere-wall list beyond 32 bits", [](restart_text&) {}, {"record 1", "maxnb_Wp = 1000000000", "3000000000"},
+      [](model& m) { m.params.maxnb_Wp = 1000000000; });
+  add("sphere-sphere records not grouped", [](restart_text& f) { std::swap(f.pairs[1], f.pairs[2]); },
+      {"sphere-sphere record 3", "first sphere 1 follows the records of first sphere 2"});
+  add("sphere-wall records not grouped", [](restart_text& f) { std::swap(f.wpairs[0], f.wpairs[1]); },
+      {"sphere-wall record 2", "sphere 1 follows the records of sphere 3"});
+  add("start step beyond 32 bits", [](restart_text& f) { f.istep = 2147483600; }, {"record 5", "start step = 2147483600"},
+      [](model& m) { m.steps.ncyc = 1, m.steps.cycle_steps = 3522; });
+  add("diameter of a kilometre", [](restart_text& f) { f.spheres[1].d = 1e3; }, {"sphere record 2", "diameter = 1000"});
+  add("x far outside the box", [](restart_text& f) { f.spheres[0].x = 1e300; }, {"sphere record 1", "x = 1e+300"});
+  add("z below the box", [](restart_text& f) { f.spheres[2].z = -3.0; }, {"sphere record 3", "z = -3"});
+  add("wall point of ten kilometres", [](restart_text& f) { f.points[1] = "         2    1.0E+4   2.40000   1.00000"; },
+      {"wall-point record 2", "x = 10000"});
+  add("sphere velocity", [](restart_text& f) { f.spheres[1].vy = 1e300; }, {"sphere record 2", "vy = 1e+300"}, step);
+  add("sphere spin", [](restart_text& f) { f.spheres[0].wz = -4e4; }, {"sphere record 1", "wz = -40000"}, step);
+  add("wall velocity", [](restart_text& f) { f.walls[5] = "         6   1.0E+30   0.00000   0.00000"; },
+      {"wall-velocity record 6", "vx = 1e+30"}, step);
   add("tag zero", [](restart_text& f) { f.spheres[1].tag = 0; }, {"sphere record 2", "tag 0"});
   add("tag not whole", [](restart_text& f) { f.spheres[2].tag = 1.5; }, {"sphere record 3", "tag 1.5"});
   add("tag beyond np", [](restart_text& f) { f.spheres[2].tag = 4; }, {"sphere record 3", "tag 4", "3 spheres"});
@@ -379,6 +388,7 @@ TEST(RestartReader, RefusesFilesBeyondTheStorage) {
     write_file(dir + "/restart.dat", c.file.text());
     captured_model cm;
     restart_model(cm.m);
+    c.deck(cm.m);
     std::string message;
     EXPECT_EQ(read_in(cm, dir, &message), 2);
     EXPECT_NE(message.find("restart file restart.dat"), std::string::npos) << message;

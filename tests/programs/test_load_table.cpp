@@ -97,3 +97,38 @@ TEST(LoadTable, ShortOrMissingTableEndsTheRunWithEndOfFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Loads the platen and the load records can carry are kept; beyond them the
+// table is refused, naming the record and the value.
+TEST(LoadTable, LoadsBeyondThePlatenLoadAreRefused) {
+  const struct {
+    int record;
+    const char* load;
+    bool accepted;
+  } cases[] = {{1, "1e300", false}, {4000, "-1e30", false}, {6001, "100000000.0", false},
+               {2, "99999999.99999", true}, {6001, "-99999999.99999", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.load);
+    const std::string dir = scratch_dir("load_table_limit");
+    write_file(dir + "/SleeperForce.txt", table_records(1, c.record - 1) + "0.0 " + c.load + "\n" +
+                                              table_records(c.record + 1, 6001));
+    captured_model cm;
+    cm.m.load_table.create(6001, 0.0);
+    in_directory here(dir);
+    try {
+      read_load_table(cm.m);
+      EXPECT_TRUE(c.accepted);
+      EXPECT_EQ(cm.m.load_table(c.record), std::stod(c.load));
+    } catch (const platform::run_ended& e) {
+      EXPECT_FALSE(c.accepted) << e.message;
+      EXPECT_EQ(e.status, 2);
+      EXPECT_NE(e.message.find("SleeperForce.txt, record " + std::to_string(c.record) + ": load = "),
+                std::string::npos)
+          << e.message;
+    }
+  }
+}
+
+}  // namespace
