@@ -178,9 +178,10 @@ void read_deck_records(model& m, box_kind box) {
   for (const auto& [field, v] : {std::pair{"box_x0", w.box_x0}, {"box_y0", w.box_y0}, {"box_z0", w.box_z0}})
     platform::require_within(r.site(), field, v, -largest_box_length, largest_box_length,
                              "the origin of the wall points lies within 1000 m of 0");
-  // Wall 4 is inclined below the height box_lz of wall point 5 down to the
-  // origin height of point 6; with no height between them it has no normal.
-  if (w.box_lz == w.box_z0)
+  // Wall 4 of the track box is inclined below the height box_lz of wall
+  // point 5 down to the origin height of point 6; with no height between them
+  // it has no normal. The split box's wall 4 is upright.
+  if (!split && w.box_lz == w.box_z0)
     reject_deck(m, r.record, "box_z0", show(w.box_z0),
                 "it equals box_lz of record 42, which leaves the inclined wall 4 no height");
   r.read({w.wall_mu(1), w.wall_eps(1)});                              // 47

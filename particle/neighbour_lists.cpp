@@ -382,11 +382,13 @@ void sphere_wall_list(model& m) {
   auto Z = [&](int k) { return wl.zpoint(k); };
   // The deck's last two walls are never listed.
   rebuild_sphere_wall_list(m, wl.Nwall - 2, [&](std::int32_t wall, double x, double y, double z, double R) {
-    double d = 10 * R;  // never accepted
     if (wall > 11) {
+      // No such wall: after the pause it is passed over, whatever the
+      // sphere's size (NaN fails the distance test; 10 R = 0 would not).
       platform::pause_run(m.io, "Check wall number (Nwall=10?) please!");
-      return d;
+      return std::numeric_limits<double>::quiet_NaN();
     }
+    double d = 10 * R;  // never accepted
     switch (wall) {
       case 1:
         if (Z(1) <= z && z <= Z(2)) d = std::abs(y - Y(1));

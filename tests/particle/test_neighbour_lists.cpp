@@ -432,19 +432,22 @@ TEST(SphereWallList, TheLastTwoWallsOfTheDeckAreNotScanned) {
 }
 
 // Nwall = 15 scans walls 12 and 13, which do not exist: each pauses for each
-// sphere and is not listed.
+// sphere and is not listed, not even for a sphere of diameter 0, whose
+// distance 10 R = 0 from a wall it is not beside passes the test d <= 1.2 R.
 TEST(SphereWallList, WallNumberAboveElevenPausesAndIsNotListed) {
-  captured_model c("\n\n\n\n");
+  captured_model c("\n\n\n\n\n\n");
   model& m = c.m;
-  make_spheres(m, 2);
+  make_spheres(m, 3);
   make_walls(m, 15);
   place(m, 1, 0.005, 0.005, 0.005, 0.02, 1);
   place(m, 2, 0.5, 0.25, 1.495, 0.02, 2);
+  place(m, 3, 0.3, 0.25, 0.6, 0.0, 3);
   sphere_wall_list(m);
   EXPECT_EQ(walls_of(m, 1), (std::vector<std::int32_t>{1, 3, 5}));
   EXPECT_EQ(walls_of(m, 2), (std::vector<std::int32_t>{11}));
+  for (const std::int32_t wall : walls_of(m, 3)) EXPECT_LE(wall, 11);
   const std::string text = c.console_text();
-  EXPECT_EQ(occurrences(text, "Check wall number (Nwall=10?) please!"), 4u) << text;
+  EXPECT_EQ(occurrences(text, "Check wall number (Nwall=10?) please!"), 6u) << text;
 }
 
 TEST(SphereWallList, HistoryIsKeptForWallsFoundAgain) {

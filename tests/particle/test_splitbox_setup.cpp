@@ -93,6 +93,22 @@ TEST(SplitBoxDeck, WallPointsSevenAndEightMarkTheSplitLevelOnTheSidesOfPointsOne
   }
 }
 
+// The split box has no inclined wall: an origin at the height box_lz, which
+// leaves the inclined wall 4 of the track box no normal, is a split-box deck
+// like any other.
+TEST(SplitBoxDeck, OriginAtTheBoxHeightIsReadForTheSplitBoxHasNoInclinedWall) {
+  const auto deck = with(split_deck(), 46, "0.0 0.0 0.4");
+  captured_model split, track;
+  ASSERT_EQ(read_deck_in(split, "splitbox_deck_flat", deck, true), 0) << split.console_text();
+  EXPECT_EQ(split.console_text(), "");
+  const wall_set& w = split.m.walls;
+  EXPECT_EQ(w.zpoint(5), 0.4);
+  EXPECT_EQ(w.zpoint(6), 0.4);
+  EXPECT_EQ(w.zpoint(7), 0.25999999046325684);
+  EXPECT_EQ(w.xpoint(8), 0.05);
+  EXPECT_EQ(read_deck_in(track, "splitbox_deck_flat_track", deck, false), 2);
+}
+
 // Points 7 and 8 would lie past the wall-point arrays, and the load control
 // moves walls 8 to 11: such decks are refused in one line, exit status 2.
 // More than 11 walls are accepted without a word.
