@@ -291,13 +291,7 @@ void clump_mass_properties(model& m, std::int32_t icl) {
     platform::fatal_error(m.io, 41);
   const double rho = m.params.rho;
   const double dm = rho * (box.h * box.h * box.h);
-  try {
-    integrate_cells(c, icl, mem, box, rows, dm);
-  } catch (const std::bad_alloc&) {
-    platform::fatal_error(m.io, 41);
-  } catch (const std::length_error&) {
-    platform::fatal_error(m.io, 41);
-  }
+  platform::guard_allocation(m.io, 0, [&] { integrate_cells(c, icl, mem, box, rows, dm); });
 }
 
 void clump_rotation_from_quaternion(model& m, std::int32_t icl) {

@@ -20,13 +20,7 @@ using platform::product64;
 // represent) ends the run with error 41.
 template <class Body>
 void guarded(model& m, Body body) {
-  try {
-    body();
-  } catch (const std::bad_alloc&) {
-    platform::fatal_error(m.io, 41);
-  } catch (const std::length_error&) {
-    platform::fatal_error(m.io, 41);
-  }
+  platform::guard_allocation(m.io, 0, body);
 }
 
 template <class T, class... V>
