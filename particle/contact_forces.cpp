@@ -110,6 +110,63 @@ inline bool track_wall_point(const wall_set& w, std::int32_t wall, double x, dou
   }
 }
 
+// Contact point of a sphere centred at (x, y, z), radius R, on a wall of the
+// split box. The sides 4 (x = X6, lower box) and 7 (x = X7, upper box) end at
+// the split level in an edge: a sphere beyond the level touches the edge
+// point when it lies closer than R, and is out of contact otherwise (false,
+// with the edge point as c). Only walls 1 to 11 exist.
+inline bool split_wall_point(const wall_set& w, std::int32_t wall, double x, double y, double z, double R,
+                             double& cx, double& cy, double& cz) {
+  cx = x;
+  cy = y;
+  cz = z;
+  auto edge = [&](double X, double Z, bool beyond) {
+    if (!beyond) {
+      cx = X;
+      return true;
+    }
+    cx = X;
+    cz = Z;
+    const double dx = X - x, dz = Z - z;
+    return std::sqrt(dx * dx + dz * dz) < R;
+  };
+  switch (wall) {
+    case 1:
+      cy = w.ypoint(1);
+      return true;
+    case 2:
+      cy = w.ypoint(2);
+      return true;
+    case 3:
+      cx = w.xpoint(1);
+      return true;
+    case 4:
+      return edge(w.xpoint(6), w.zpoint(8), !(z <= w.zpoint(8)));
+    case 5:
+      cz = w.zpoint(1);
+      return true;
+    case 6:
+      cz = w.zpoint(2);
+      return true;
+    case 7:
+      return edge(w.xpoint(7), w.zpoint(7), !(z >= w.zpoint(7)));
+    case 8:
+      cz = w.zpoint(3);
+      return true;
+    case 9:
+      cx = w.xpoint(8);
+      return true;
+    case 10:
+      cz = w.zpoint(8) - 0.02f;
+      return true;
+    case 11:
+      cz = w.zpoint(7) + 0.02f;
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void sphere_sphere_forces(model& m) {
@@ -207,8 +264,13 @@ void sphere_sphere_forces(model& m) {
   }
 }
 
-void sphere_wall_forces(model& m) {
-  platform::call_scope scope(m.io, "sphere_wall_forces");
+namespace {
+
+// The sphere-wall forces of both boxes, which differ only in the contact
+// point of a sphere on a wall, point(wall, x, y, z, R, cx, cy, cz) (false:
+// out of contact whatever the distance), and in the two recorded walls.
+template <class ContactPoint>
+void sphere_wall_contacts(model& m, std::int32_t wall_a, std::int32_t wall_b, ContactPoint&& point) {
   wall_set& w = m.walls;
   for (std::int32_t k = 1; k <= w.Nwall; ++k) {
     w.wall_fx(k) = 0.0;
@@ -238,9 +300,6 @@ void sphere_wall_forces(model& m) {
     for (std::int32_t k = 1; k <= std::min(w.Nwall, max_wall); ++k)
       zeta[k] = restitution_damping_ratio(w.wall_eps(k), pi);
 
-  // Walls whose contacts are recorded pair by pair.
-  constexpr std::int32_t wall_a = 3, wall_b = 5;
-
   const std::int32_t n = l.n_wpair;
   for (std::int32_t a = 1; a <= n; ++a) {
     const std::int32_t i = l.wpair_sphere(a), wall = l.wpair_wall(a);
@@ -248,7 +307,7 @@ void sphere_wall_forces(model& m) {
     const double R = 0.5 * s.sphere_d(i);
 
     double cx, cy, cz;
-    const bool on_wall = track_wall_point(w, wall, x, y, z, cx, cy, cz);
+    const bool on_wall = point(wall, x, y, z, R, cx, cy, cz);
     const double dx = cx - x, dy = cy - y, dz = cz - z;
     const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
 
@@ -312,7 +371,7 @@ void sphere_wall_forces(model& m) {
     l.wpair_us_z(a) = h.us_z;
 
     // The recorded walls list every pair, touching or not.
-    if (on_wall && wall == wall_a) {
+    if (wall == wall_a) {
       const std::int32_t r = ++w.n_walla_contact;
       w.walla_fx(r) = fx;
       w.walla_fy(r) = fy;
@@ -320,7 +379,7 @@ void sphere_wall_forces(model& m) {
       w.walla_x(r) = cx;
       w.walla_y(r) = cy;
       w.walla_z(r) = cz;
-    } else if (on_wall && wall == wall_b) {
+    } else if (wall == wall_b) {
       const std::int32_t r = ++w.n_wallb_contact;
       w.wallb_fx(r) = fx;
       w.wallb_fy(r) = fy;
@@ -330,4 +389,24 @@ void sphere_wall_forces(model& m) {
       w.wallb_z(r) = cz;
     }
   }
+}
+
+}  // namespace
+
+// The contacts of walls 3 and 5 are recorded pair by pair.
+void sphere_wall_forces(model& m) {
+  platform::call_scope scope(m.io, "sphere_wall_forces");
+  const wall_set& w = m.walls;
+  sphere_wall_contacts(m, 3, 5,
+                       [&w](std::int32_t wall, double x, double y, double z, double, double& cx, double& cy,
+                            double& cz) { return track_wall_point(w, wall, x, y, z, cx, cy, cz); });
+}
+
+// The contacts of the upper box's sides 7 and 9 are recorded pair by pair.
+void sphere_wall_forces_splitbox(model& m) {
+  platform::call_scope scope(m.io, "sphere_wall_forces_splitbox");
+  const wall_set& w = m.walls;
+  sphere_wall_contacts(m, 7, 9,
+                       [&w](std::int32_t wall, double x, double y, double z, double R, double& cx, double& cy,
+                            double& cz) { return split_wall_point(w, wall, x, y, z, R, cx, cy, cz); });
 }

@@ -338,70 +338,151 @@ void sphere_sphere_list(model& m) {
       [&](std::int32_t new_count) { mxnb_overflow(m, new_count); });
 }
 
-void sphere_wall_list(model& m) {
-  platform::call_scope scope(m.io, "sphere_wall_list");
+namespace {
+
+// The distance e = sqrt(dx^2 + dz^2) of a sphere centre from the edge of a
+// split-box side in the x-z plane becomes d when it is below R, strictly.
+// With correctly rounded squares and root, e < R needs |dx| < R and |dz| < R,
+// which spares the root for most spheres.
+inline void edge_distance_within(double dx, double dz, double R, double& d) {
+  if (!(std::abs(dx) < R && std::abs(dz) < R)) return;
+  const double e = std::sqrt(dx * dx + dz * dz);
+  if (e < R) d = e;
+}
+
+// The sphere-wall rebuild of both boxes: for every sphere the walls 1 to
+// last_wall in ascending order, each listed when its distance from the
+// sphere centre, distance(wall, x, y, z, R), is at most 1.2 R. A wall whose
+// rule does not cover the sphere gives 10 R.
+template <class Distance>
+void rebuild_sphere_wall_list(model& m, std::int32_t last_wall, Distance&& distance) {
   const sphere_state& s = m.spheres;
-  const wall_set& wl = m.walls;
   wall_pair_list& l = m.wpairs;
   const pair_list_ref<5> list{&l.wpair_sphere, &l.wpair_wall, &l.nwnb, &l.n_wpair,
                               {&l.wpair_fn, &l.wpair_ft, &l.wpair_us_x, &l.wpair_us_y, &l.wpair_us_z},
                               s.np, m.params.maxnb_Wp};
-  const std::int32_t last_wall = wl.Nwall - 2;  // the deck's last two walls are never listed
-  auto X = [&](int k) { return wl.xpoint(k); };
-  auto Y = [&](int k) { return wl.ypoint(k); };
-  auto Z = [&](int k) { return wl.zpoint(k); };
-
   rebuild_pair_list(
       list, m.work.scratch_partner, m.work.scratch_history,
       [&](std::int32_t i, auto& enter) {
         const double x = s.sphere_x(i), y = s.sphere_y(i), z = s.sphere_z(i);
         const double R = 0.5 * s.sphere_d(i);
-        for (std::int32_t wall = 1; wall <= last_wall; ++wall) {
-          if (wall > 11) {
-            platform::pause_run(m.io, "Check wall number (Nwall=10?) please!");
-            continue;
-          }
-          double d = 10 * R;  // never accepted
-          switch (wall) {
-            case 1:
-              if (Z(1) <= z && z <= Z(2)) d = std::abs(y - Y(1));
-              break;
-            case 2:
-              if (Z(1) <= z && z <= Z(2)) d = std::abs(y - Y(2));
-              break;
-            case 3:
-              if (Z(1) <= z && z <= Z(5))
-                d = std::abs(x - X(1));
-              else if (Z(5) <= z && z <= Z(2))
-                d = std::abs(x - X(5));
-              break;
-            case 4:
-              d = std::abs(x - X(6));
-              break;
-            case 5:
-              d = std::abs(z - Z(1));
-              break;
-            case 6:
-              if (X(5) <= x && x <= X(5) + (0.5 * wl.box_lx - wl.box_dx) * 0.5) d = std::abs(z - Z(2));
-              break;
-            case 7:
-              if (X(3) + wl.box_dx <= x && x <= X(2)) d = std::abs(z - Z(2));
-              break;
-            case 8:
-              if (X(3) <= x && x <= X(3) + wl.box_dx) d = std::abs(z - Z(3));
-              break;
-            case 9:
-              if (Z(3) <= z && z <= Z(2) && X(5) <= x && x <= X(3)) d = std::abs(x - X(3));
-              break;
-            case 10:
-              if (z >= Z(3) && x >= X(3) + wl.box_dx) d = std::abs((x - X(3)) - wl.box_dx);
-              break;
-            case 11:
-              d = std::abs(z - Z(4));
-              break;
-          }
-          if (d <= 1.2f * R) enter(wall);
-        }
+        for (std::int32_t wall = 1; wall <= last_wall; ++wall)
+          if (distance(wall, x, y, z, R) <= 1.2f * R) enter(wall);
       },
       [&](std::int32_t) { platform::stop_run(m.io, "... maxnb_Wp is too small ..."); });
+}
+
+}  // namespace
+
+void sphere_wall_list(model& m) {
+  platform::call_scope scope(m.io, "sphere_wall_list");
+  const wall_set& wl = m.walls;
+  auto X = [&](int k) { return wl.xpoint(k); };
+  auto Y = [&](int k) { return wl.ypoint(k); };
+  auto Z = [&](int k) { return wl.zpoint(k); };
+  // The deck's last two walls are never listed.
+  rebuild_sphere_wall_list(m, wl.Nwall - 2, [&](std::int32_t wall, double x, double y, double z, double R) {
+    double d = 10 * R;  // never accepted
+    switch (wall) {
+      case 1:
+        if (Z(1) <= z && z <= Z(2)) d = std::abs(y - Y(1));
+        break;
+      case 2:
+        if (Z(1) <= z && z <= Z(2)) d = std::abs(y - Y(2));
+        break;
+      case 3:
+        if (Z(1) <= z && z <= Z(5))
+          d = std::abs(x - X(1));
+        else if (Z(5) <= z && z <= Z(2))
+          d = std::abs(x - X(5));
+        break;
+      case 4:
+        d = std::abs(x - X(6));
+        break;
+      case 5:
+        d = std::abs(z - Z(1));
+        break;
+      case 6:
+        if (X(5) <= x && x <= X(5) + (0.5 * wl.box_lx - wl.box_dx) * 0.5) d = std::abs(z - Z(2));
+        break;
+      case 7:
+        if (X(3) + wl.box_dx <= x && x <= X(2)) d = std::abs(z - Z(2));
+        break;
+      case 8:
+        if (X(3) <= x && x <= X(3) + wl.box_dx) d = std::abs(z - Z(3));
+        break;
+      case 9:
+        if (Z(3) <= z && z <= Z(2) && X(5) <= x && x <= X(3)) d = std::abs(x - X(3));
+        break;
+      case 10:
+        if (z >= Z(3) && x >= X(3) + wl.box_dx) d = std::abs((x - X(3)) - wl.box_dx);
+        break;
+      case 11:
+        d = std::abs(z - Z(4));
+        break;
+      default:
+        platform::pause_run(m.io, "Check wall number (Nwall=10?) please!");
+        break;
+    }
+    return d;
+  });
+}
+
+// The split box: walls 1 to 3 and 5 bound the whole box; 4 is the lower
+// box's side x = X6 up to the split level Z8 and 7 the upper box's side
+// x = X7 down to Z7, each ending in an edge that reaches a sphere closer than
+// its radius; 6 is the top, 8 the platen, 9 the upper box's side x = X8, 10
+// and 11 the ledges 0.02 m below and above the split. Walls above 11 do not
+// exist in this box: they are never listed.
+void sphere_wall_list_splitbox(model& m) {
+  platform::call_scope scope(m.io, "sphere_wall_list_splitbox");
+  const wall_set& wl = m.walls;
+  auto X = [&](int k) { return wl.xpoint(k); };
+  auto Y = [&](int k) { return wl.ypoint(k); };
+  auto Z = [&](int k) { return wl.zpoint(k); };
+  rebuild_sphere_wall_list(m, std::min(wl.Nwall, 11), [&](std::int32_t wall, double x, double y, double z, double R) {
+    double d = 10 * R;  // never accepted
+    switch (wall) {
+      case 1:
+        d = std::abs(y - Y(1));
+        break;
+      case 2:
+        d = std::abs(y - Y(2));
+        break;
+      case 3:
+        d = std::abs(x - X(1));
+        break;
+      case 4:
+        if (z <= Z(8))
+          d = std::abs(x - X(6));
+        else
+          edge_distance_within(X(6) - x, Z(8) - z, R, d);
+        break;
+      case 5:
+        d = std::abs(z - Z(1));
+        break;
+      case 6:
+        if (X(5) <= x && x <= X(2)) d = std::abs(z - Z(2));
+        break;
+      case 7:
+        if (z >= Z(7))
+          d = std::abs(x - X(7));
+        else
+          edge_distance_within(X(7) - x, Z(7) - z, R, d);
+        break;
+      case 8:
+        if (X(3) <= x && x <= X(3) + 10 * wl.box_dx) d = std::abs(z - Z(3));
+        break;
+      case 9:
+        if (z >= Z(8) - 0.1f && x < X(8)) d = std::abs(x - X(8));
+        break;
+      case 10:
+        if (x >= X(6)) d = std::abs((0.02f - Z(8)) + z);
+        break;
+      case 11:
+        if (x <= X(7)) d = std::abs((z - 0.02f) - Z(7));
+        break;
+    }
+    return d;
+  });
 }
