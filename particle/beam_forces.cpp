@@ -9,9 +9,11 @@
 #include "particle/contact_law.hpp"
 #include "particle/particle.hpp"
 
-void sphere_beam_forces(model& m) {
-  platform::call_scope scope(m.io, "sphere_beam_forces");
+namespace {
 
+// The sphere-beam forces of both boxes; only the track box keeps the contact
+// point of every listed pair as an extra particle of its snapshots.
+void sphere_beam_contacts(model& m, bool contact_points) {
   // The records describe this step only.
   nodal_loads& ld = m.loads;
   ld.n_load_rec = 0;
@@ -146,10 +148,23 @@ void sphere_beam_forces(model& m) {
 
     // The contact point follows the spheres as an extra particle of the
     // snapshots, in reach or not.
+    if (!contact_points) continue;
     b.bcontact_sphere(a) = i;
     b.bcontact_id(a) = np + a;
     b.bcontact_x(np + a) = cx;
     b.bcontact_y(np + a) = cy;
     b.bcontact_z(np + a) = cz;
   }
+}
+
+}  // namespace
+
+void sphere_beam_forces(model& m) {
+  platform::call_scope scope(m.io, "sphere_beam_forces");
+  sphere_beam_contacts(m, true);
+}
+
+void sphere_beam_forces_splitbox(model& m) {
+  platform::call_scope scope(m.io, "sphere_beam_forces_splitbox");
+  sphere_beam_contacts(m, false);
 }

@@ -239,10 +239,27 @@ void write_sphere_snapshot(model& m, std::int32_t slot) {
   write_sphere_snapshot_body(m, slot, true);
 }
 
+// The split box keeps no sphere-beam contact points: its frames hold the
+// spheres alone, and its force chains the sphere-sphere pairs alone.
+void write_snapshot_header_splitbox(model& m, std::int32_t slot) {
+  platform::call_scope scope(m.io, "write_snapshot_header_splitbox");
+  write_snapshot_frame_header(m, slot, m.spheres.np);
+}
+
+void write_sphere_snapshot_splitbox(model& m, std::int32_t slot) {
+  platform::call_scope scope(m.io, "write_sphere_snapshot_splitbox");
+  write_snapshot_header_splitbox(m, slot);
+  write_sphere_snapshot_body(m, slot, false);
+}
+
 void write_wall_snapshot(model& m, std::int32_t slot) {
   platform::call_scope scope(m.io, "write_wall_snapshot");
-  // The header announces np + n_bpair particles although np + n_wall_contact
-  // records follow: the wall frames have always been written this way.
-  write_snapshot_header(m, slot);
+  // The header announces the particles of the sphere frame (np + n_bpair in
+  // the track box) although np + n_wall_contact records follow: the wall
+  // frames have always been written this way.
+  if (m.box == box_kind::split)
+    write_snapshot_header_splitbox(m, slot);
+  else
+    write_snapshot_header(m, slot);
   write_wall_snapshot_body(m, slot);
 }
