@@ -22,14 +22,21 @@ double bed_top(const model& m) {
   return top;
 }
 
-// One step of the top wall (wall 11) of the preparatory ramps, a body of mass
-// M under the bed's push, the ramp load T and its weight; the platen height
-// follows it. Returns the net force.
-double move_top_wall(wall_set& w, double T, double M, double dt) {
+// The velocity of the top wall (wall 11) of the preparatory ramps, a body of
+// mass M under the bed's push, the ramp load T and its weight. Returns the
+// net force.
+double push_top_wall(wall_set& w, double T, double M, double dt) {
   const double F = w.wall_fz(11) - T - 9.8f * M;
   w.wall_vz(11) = w.wall_vz(11) + dt * F / M;
   w.wall_vx(11) = 0.0;
   w.wall_vy(11) = 0.0;
+  return F;
+}
+
+// One step of the top wall of the track box (height Z4); the platen height
+// follows it.
+double move_top_wall(wall_set& w, double T, double M, double dt) {
+  const double F = push_top_wall(w, T, M, dt);
   w.zpoint(4) = w.zpoint(4) + w.wall_vz(11) * dt;
   w.zpoint(3) = w.zpoint(4);
   return F;
@@ -71,8 +78,13 @@ double target_load(const model& m, std::int32_t g, std::int32_t& table_index) {
   }
 }
 
-void loading_control(model& m) {
-  platform::call_scope scope(m.io, "loading_control");
+namespace {
+
+// The load control of both boxes. In the split box nothing moves in the
+// ramp-up (the top wall only gathers velocity), the ramp-down moves the
+// platen Z3 alone, and the shear moves the upper box's sides X7 and X8.
+void control_load(model& m, box_kind box) {
+  const bool split = box == box_kind::split;
   wall_set& w = m.walls;
   const double dt = m.params.dtdem;
   const double M = w.platen_mass;
@@ -91,15 +103,27 @@ void loading_control(model& m) {
   // walls from above.
   double F = 0.0;
   if (it >= 2 * G && it < 2 * G + L) {
-    if (it == 2 * G + 1) {
-      const double top = bed_top(m);
-      w.zpoint(2) = top;
-      w.zpoint(4) = top;
+    const double T = (it - 2 * G) * w.load_min / L;
+    if (split) {
+      F = push_top_wall(w, T, M, dt);
+      w.zpoint(2) = std::max(w.zpoint(5), w.zpoint(2));
+    } else {
+      if (it == 2 * G + 1) {
+        const double top = bed_top(m);
+        w.zpoint(2) = top;
+        w.zpoint(4) = top;
+      }
+      F = move_top_wall(w, T, M, dt);
+      w.zpoint(2) = std::max(w.zpoint(5), w.zpoint(4));
     }
-    F = move_top_wall(w, (it - 2 * G) * w.load_min / L, M, dt);
-    w.zpoint(2) = std::max(w.zpoint(5), w.zpoint(4));
   } else if (it >= 2 * G + L && it < 2 * G + 2 * L) {
-    F = move_top_wall(w, (2 * G + 2 * L - it) * w.load_min / L, M, dt);
+    const double T = (2 * G + 2 * L - it) * w.load_min / L;
+    if (split) {
+      F = push_top_wall(w, T, M, dt);
+      w.zpoint(3) = w.zpoint(3) + w.wall_vz(11) * dt;
+    } else {
+      F = move_top_wall(w, T, M, dt);
+    }
   } else if (it >= 2 * G + 2 * L && it <= 2 * G + 3 * L - 10000) {
     w.zpoint(3) = 2.0 * w.box_lz;
     w.zpoint(4) = 2.0 * w.box_lz;
@@ -108,10 +132,15 @@ void loading_control(model& m) {
     if (it == 2 * G + 3 * L) w.zpoint(3) = bed_top(m);
     F = 0.0;
   } else {
-    // Load cycles: shear the box along x and move the platen as a body of
-    // mass M under the bed's push, the target load and its weight.
+    // Load cycles: shear the box (the split box's upper part) along x and
+    // move the platen as a body of mass M under the bed's push, the target
+    // load and its weight.
     const double shift = w.shear_velocity * dt;
-    for (int k = 1; k <= 6; ++k) w.xpoint(k) = w.xpoint(k) + shift;
+    if (split) {
+      for (int k = 7; k <= 8; ++k) w.xpoint(k) = w.xpoint(k) + shift;
+    } else {
+      for (int k = 1; k <= 6; ++k) w.xpoint(k) = w.xpoint(k) + shift;
+    }
 
     if (P < 0.0 && w.tension_flag == 0) {
       w.tension_flag = 1;
@@ -148,4 +177,16 @@ void loading_control(model& m) {
     if (q == Nc / 4) platform::write_fixed(m.io, 38, "(I10, 2F15.5)", {g, g * dt, 1000 * Z3});
     if (q == (3 * Nc) / 4) platform::write_fixed(m.io, 48, "(I10, 2F15.5)", {g, g * dt, 1000 * Z3});
   }
+}
+
+}  // namespace
+
+void loading_control(model& m) {
+  platform::call_scope scope(m.io, "loading_control");
+  control_load(m, box_kind::track);
+}
+
+void loading_control_splitbox(model& m) {
+  platform::call_scope scope(m.io, "loading_control_splitbox");
+  control_load(m, box_kind::split);
 }

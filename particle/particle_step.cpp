@@ -34,12 +34,25 @@ bool in_gravity_window(std::int32_t it, std::int32_t G, std::int32_t L) {
          (it >= 2 * G + 3 * L - 9999 && it <= 2 * G + 3 * L);
 }
 
-bool dump_due(std::int32_t it, std::int32_t G, std::int32_t L) {
-  return it >= 3 * L + 2 * G && it % 200 == 0;
+namespace {
+
+bool dump_every(std::int32_t it, std::int32_t G, std::int32_t L, std::int32_t interval) {
+  return it >= 3 * L + 2 * G && it % interval == 0;
 }
 
-void dem_step(model& m, std::int32_t NShear, std::int32_t NGrowth, std::int32_t NLoad) {
-  platform::call_scope scope(m.io, "dem_step");
+}  // namespace
+
+bool dump_due(std::int32_t it, std::int32_t G, std::int32_t L) { return dump_every(it, G, L, 200); }
+
+// The split-box runs are dumped far more sparsely.
+bool dump_due_splitbox(std::int32_t it, std::int32_t G, std::int32_t L) { return dump_every(it, G, L, 30000); }
+
+namespace {
+
+// The step of both boxes, with the wall, beam, load-control and snapshot
+// routines of the box given.
+void particle_step(model& m, std::int32_t NShear, std::int32_t NGrowth, std::int32_t NLoad, box_kind box) {
+  const bool split = box == box_kind::split;
   const std::int32_t it = m.steps.ITIMEfem;
   const std::int32_t G = m.steps.growth_half_steps;
   const std::int32_t L = m.steps.stable_third_steps;
@@ -56,22 +69,38 @@ void dem_step(model& m, std::int32_t NShear, std::int32_t NGrowth, std::int32_t 
   if (lists_due(it, m.steps.istep, m.params.isearch)) {
     bin_spheres_in_cells(m);
     sphere_sphere_list(m);
-    sphere_wall_list(m);
+    if (split)
+      sphere_wall_list_splitbox(m);
+    else
+      sphere_wall_list(m);
     sphere_beam_list(m);
   }
 
   sphere_sphere_forces(m);
-  sphere_wall_forces(m);
-  sphere_beam_forces(m);
+  if (split) {
+    sphere_wall_forces_splitbox(m);
+    sphere_beam_forces_splitbox(m);
+  } else {
+    sphere_wall_forces(m);
+    sphere_beam_forces(m);
+  }
 
   if (in_gravity_window(it, G, L)) m.params.gravity_z = 9.8f;
 
   integrate_clumps(m);
 
-  if (it >= NGrowth) loading_control(m);
+  if (it >= NGrowth) {
+    if (split)
+      loading_control_splitbox(m);
+    else
+      loading_control(m);
+  }
 
-  if (dump_due(it, G, L)) {
-    write_sphere_snapshot(m, 15);
+  if (split ? dump_due_splitbox(it, G, L) : dump_due(it, G, L)) {
+    if (split)
+      write_sphere_snapshot_splitbox(m, 15);
+    else
+      write_sphere_snapshot(m, 15);
     write_wall_snapshot(m, 35);
     platform::write_free(m.io, platform::console, {m.steps.nstep, it});
     platform::write_fixed(m.io, 72, "(I8, 1X, I8)", {m.steps.nstep, it});
@@ -86,4 +115,16 @@ void dem_step(model& m, std::int32_t NShear, std::int32_t NGrowth, std::int32_t 
                             {i, s.sphere_local_x(i), s.sphere_local_y(i), s.sphere_local_z(i)});
     }
   }
+}
+
+}  // namespace
+
+void dem_step(model& m, std::int32_t NShear, std::int32_t NGrowth, std::int32_t NLoad) {
+  platform::call_scope scope(m.io, "dem_step");
+  particle_step(m, NShear, NGrowth, NLoad, box_kind::track);
+}
+
+void dem_step_splitbox(model& m, std::int32_t NShear, std::int32_t NGrowth, std::int32_t NLoad) {
+  platform::call_scope scope(m.io, "dem_step_splitbox");
+  particle_step(m, NShear, NGrowth, NLoad, box_kind::split);
 }

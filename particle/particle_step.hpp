@@ -22,5 +22,7 @@ bool lists_due(std::int32_t it, std::int32_t istep, std::int32_t isearch);
 // the deck says.
 bool in_gravity_window(std::int32_t it, std::int32_t G, std::int32_t L);
 
-// True when step it writes the sphere dump.
+// True when step it writes the sphere dump: every 200 steps in the track box,
+// every 30000 in the split box, from the end of the preparatory stages on.
 bool dump_due(std::int32_t it, std::int32_t G, std::int32_t L);
+bool dump_due_splitbox(std::int32_t it, std::int32_t G, std::int32_t L);
