@@ -21,13 +21,13 @@
 // 0.5 m); 4 cells across x, 32 along y, six layers; a sleeper at x = 0.15
 // along y and rails at y = 0.45 and 1.95 along x, 75 mm above the floor.
 //
-// Split box (splitbox and loadbox): x in [0, 1.2] along the shear, y in
-// [0, 0.4], z from 0 to 1.0 m, split at 0.26 m into a lower box and an upper
-// box that the load cycles shift along x; 16 cells along x, 5 across y
-// (centred, 12.5 mm clear of the side walls), ten layers, so the bed fills the
-// lower box and most of the upper one. The splitbox frame is a steel beam
-// along x at y = 0.1625 m, 0.15 m above the floor in the lower box, clamped
-// at both end walls.
+// Split box (splitbox and loadbox): x in [0, 0.6] along the shear, y in
+// [0, 0.3], z from 0 to 1.9 m, split at 0.26 m into a lower box and an upper
+// box that the load cycles shift along x; 8 cells along x, 4 across y, 24
+// layers, which settle to a bed that fills the lower box and reaches well
+// into the upper one. The splitbox frame is a steel beam along x at
+// y = 0.15 m, 0.15 m above the floor in the lower box, clamped at both end
+// walls.
 #include <algorithm>
 #include <array>
 #include <cstdarg>
@@ -61,13 +61,14 @@ struct sample_case {
   std::uint64_t seed_full, seed_small;
 };
 
-// The split box's preparatory stages are short: in them the top wall's
-// velocity grows under gravity alone and carries the platen down, which
-// after 0.1 s ramps stays well above the bed; two cycles reach the window of
-// the recorded walls.
+// In the split box's preparatory stages the top wall is a ledge that no
+// sphere touches: its velocity grows under the ramp load and gravity and
+// carries the platen down. Without a ramp load (load_min 0) the platen falls
+// no faster than a free grain and stays clear of the settling bed until it
+// is set onto it. Two cycles reach the window of the recorded walls.
 const sample_case track_case{0.3, 2.4, 0.5, 4, 32, 0.0, "13 6", "0.0 0.15 0.0",
                              "15000.0 1000.0", 1, "0.0", 0x5eed0001ULL, 0x5eed0002ULL};
-const sample_case split_case{1.2, 0.4, 0.5, 16, 5, 0.0125, "11 8", "0.0 0.1 0.0",
+const sample_case split_case{0.6, 0.3, 0.95, 8, 4, 0.0, "11 8", "0.0 0.2 0.0",
                              "15000.0 0.0", 2, "0.02", 0x5eed0003ULL, 0x5eed0004ULL};
 
 // Track frame.
@@ -76,9 +77,9 @@ constexpr double sleeper_x = 2 * lattice;
 constexpr double rail_y[2] = {6 * lattice, 26 * lattice};
 
 // Split-box beam: on a cell edge of the lower box.
-constexpr double beam_y = 0.0125 + 2 * lattice;
+constexpr double beam_y = 2 * lattice;
 constexpr double beam_z = 2 * lattice;
-constexpr int beam_nodes = 49;  // every 25 mm over 1.2 m
+constexpr int beam_nodes = 49;  // every 12.5 mm over 0.6 m
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -421,13 +422,13 @@ std::string track_frame_deck() {
 }
 
 // The split-box frame: one beam of the sleeper's section along x, nodes 1 to
-// 49 every 25 mm from wall to wall (node 20 at x = 0.475 m, 24 at 0.575 m,
-// 44 at 1.075 m), clamped at both ends; reference point 50 one metre above
-// its middle.
+// 49 every 12.5 mm from wall to wall (node 20 at x = 0.2375 m, 24 at
+// 0.2875 m, 44 at 0.5375 m), clamped at both ends; reference point 50 one
+// metre above its middle.
 std::string split_frame_deck() {
   std::vector<node> nodes;
-  for (int k = 0; k < beam_nodes; ++k) nodes.push_back({0.025 * k, beam_y, beam_z});
-  nodes.push_back({0.6, beam_y, beam_z + 1.0});
+  for (int k = 0; k < beam_nodes; ++k) nodes.push_back({0.0125 * k, beam_y, beam_z});
+  nodes.push_back({0.3, beam_y, beam_z + 1.0});
   std::vector<element> elems;
   for (int k = 1; k < beam_nodes; ++k) elems.push_back({k, k + 1, beam_nodes + 1, sA, sIy, sIz, sJ});
   return frame_deck_text("steel beam in the lower half of the split box", nodes, beam_nodes, elems,

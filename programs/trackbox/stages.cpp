@@ -33,7 +33,10 @@ void open_frame_result_files(model& m) {
 }
 
 void set_up_particle_deck_files_and_beam_storage(model& m) {
-  read_particle_deck(m);
+  if (m.box == box_kind::split)
+    read_particle_deck_splitbox(m);
+  else
+    read_particle_deck(m);
   open_particle_outputs(m);
   alloc_beam_pair_arrays(m);
   alloc_beam_element_arrays(m);
@@ -43,6 +46,8 @@ void set_up_particle_deck_files_and_beam_storage(model& m) {
 void set_up_bed(model& m) {
   if (m.params.restart_flag)
     trackbox_restart_branch(m);
+  else if (m.box == box_kind::split)
+    fresh_start_setup_splitbox(m);
   else
     fresh_start_setup(m);
 }
@@ -77,7 +82,10 @@ void tag_spheres_with_clumps(model& m) {
 }
 
 void write_first_snapshots(model& m) {
-  write_sphere_snapshot(m, 15);
+  if (m.box == box_kind::split)
+    write_sphere_snapshot_splitbox(m, 15);
+  else
+    write_sphere_snapshot(m, 15);
   write_wall_snapshot(m, 35);
 }
 
@@ -95,8 +103,15 @@ void preset_cell_grid_box(model& m) {
   g.grid_x0 = -0.1f;
   g.grid_y0 = -0.1f;
   g.grid_z0 = -0.1f;
-  g.grid_x1 = 0.5;
-  g.grid_y1 = 2.5;
+  if (m.box == box_kind::split) {
+    // 1.2 m along the shear and 0.4 m across; the split-box fresh start puts
+    // the top at twice the box height.
+    g.grid_x1 = 1.2f;
+    g.grid_y1 = 0.4f;
+  } else {
+    g.grid_x1 = 0.5;
+    g.grid_y1 = 2.5;
+  }
   g.grid_z1 = 1.1f;
 }
 

@@ -1,5 +1,6 @@
-// Stages of the main programs' start-up and time loop, shared by the
-// programs of the suite.
+// Stages of the main programs' start-up and time loop that trackbox, splitbox
+// and loadbox share. Where a stage calls a particle routine that the split box
+// replaces, it takes the variant of the box the run holds (m.box).
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,8 @@ std::string start_up(model& m);
 // positions set.
 void set_up_frame(model& m, const std::string& deck_name);
 // The cell-grid box before the clump builder widens it to the bed: lower
-// corner (-0.1, -0.1, -0.1) m, upper corner (0.5, 2.5, 1.1) m.
+// corner (-0.1, -0.1, -0.1) m, upper corner (0.5, 2.5, 1.1) m for the track
+// box and (1.2, 0.4, 1.1) m for the split box.
 void preset_cell_grid_box(model& m);
 // Particle deck, particle result files, beam storage, the bed (restart file or
 // fresh start), cell indices and load records, the echo, the phase lengths,

@@ -231,11 +231,11 @@ TEST(MakeSample, FullSplitDecksGiveAPracticalRun) {
   EXPECT_GT(m.params.dtdem, 1e-5);
   EXPECT_LT(m.params.dtdem, 1.1e-4);
   EXPECT_EQ(m.steps.ncyc, 2);
-  EXPECT_LT(m.steps.nstep, 12000);
+  EXPECT_LT(m.steps.nstep, 15000);
   EXPECT_EQ(m.walls.Nwall, 11);
-  EXPECT_EQ(m.walls.xpoint(8), 1.2);
+  EXPECT_EQ(m.walls.xpoint(8), 0.6);
   EXPECT_EQ(m.walls.zpoint(7), static_cast<double>(0.26f));
-  EXPECT_EQ(m.walls.ypoint(2), 0.4);
+  EXPECT_EQ(m.walls.ypoint(2), 0.3);
   EXPECT_GT(m.walls.shear_velocity, 0.0);
 
   platform::open_unit(m.io, 10, "TRAVLOK.INP", platform::file_status::old_file);
@@ -246,7 +246,7 @@ TEST(MakeSample, FullSplitDecksGiveAPracticalRun) {
   EXPECT_GE(f.dof_count, 261);
   for (std::int32_t n = 1; n <= f.node_count; ++n) {
     EXPECT_GE(f.node_x(n), 0.0);
-    EXPECT_LE(f.node_x(n), 1.2);
+    EXPECT_LE(f.node_x(n), 0.6);
     EXPECT_LT(f.node_z(n), 0.26);  // in the lower box, which does not move
   }
   // 1 kN down at node 24, near the middle of the clamped beam.
@@ -256,8 +256,8 @@ TEST(MakeSample, FullSplitDecksGiveAPracticalRun) {
   expect_load_pulses();
 }
 
-// The bed fills the lower box and reaches well into the upper one, inside
-// the box and under the cell grid's top at 1.0 m, clear of the beam.
+// Clumps below and above the split level, inside the box and under the cell
+// grid's top at 1.9 m, clear of the beam.
 TEST(MakeSample, FullSplitBedLiesOnBothSidesOfTheSplitLevel) {
   const std::string& dir = full_split_case();
   int blocks = 0;
@@ -269,23 +269,23 @@ TEST(MakeSample, FullSplitBedLiesOnBothSidesOfTheSplitLevel) {
   for (const sphere& p : s) {
     const double r = p.d / 2;
     ASSERT_GE(p.x - r, 0.0);
-    ASSERT_LE(p.x + r, 1.2);
+    ASSERT_LE(p.x + r, 0.6);
     ASSERT_GE(p.y - r, 0.0);
-    ASSERT_LE(p.y + r, 0.4);
+    ASSERT_LE(p.y + r, 0.3);
     ASSERT_GT(p.z - r, 0.0);
-    ASSERT_LT(p.z + r, 1.0);
+    ASSERT_LT(p.z + r, 1.9);
     low[p.clump] = std::min(low[p.clump], p.z - r);
     high[p.clump] = std::max(high[p.clump], p.z + r);
-    // The beam: x along, y = 0.1625, z = 0.15, 3 mm contact radius.
-    EXPECT_GT(std::hypot(p.y - 0.1625, p.z - 0.15), r + 0.003);
+    // The beam: x along, y = 0.15, z = 0.15, 3 mm contact radius.
+    EXPECT_GT(std::hypot(p.y - 0.15, p.z - 0.15), r + 0.003);
   }
   int below = 0, above = 0;
   for (int c = 1; c <= 747; ++c) {
     below += high[c] < 0.26;
     above += low[c] > 0.26;
   }
-  EXPECT_GE(below, 240);
-  EXPECT_GE(above, 400);
+  EXPECT_GE(below, 90);
+  EXPECT_GE(above, 600);
   EXPECT_EQ(overlaps_between_clumps(s), 0);
 }
 
