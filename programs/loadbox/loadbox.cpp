@@ -27,11 +27,9 @@ void alloc_empty_frame_model(model& m) {
 }
 
 void loadbox_step(model& m, const phase_lengths& ph) {
-  print_step_line(m);
-  dem_step_splitbox(m, ph.NShear, ph.NGrowth, ph.NLoad);
-  const std::int32_t T0 = preparatory_end(ph);
-  if (hundred_step_block_due(m, T0)) write_shear_force_record(m);
-  if (window_block_due(m, T0)) write_window_block(m);
+  // No frame to clear, step or take end forces from.
+  particle_pass(m, ph);
+  write_due_records(m, preparatory_end(ph), write_shear_force_record);
 }
 
 phase_lengths loadbox_setup(model& m) {
@@ -49,11 +47,7 @@ phase_lengths loadbox_setup(model& m) {
 int loadbox_main(model& m) {
   platform::call_scope scope(m.io, "loadbox_main");
   const phase_lengths ph = loadbox_setup(m);
-  // The step count is fixed at loop entry; the loop starts at the last
-  // preparatory step and makes no pass when the run ends before it.
-  const std::int32_t last_step = m.steps.nstep;
-  for (m.steps.ITIMEfem = preparatory_end(ph); m.steps.ITIMEfem <= last_step; ++m.steps.ITIMEfem)
-    loadbox_step(m, ph);
-  platform::end_run(m.io);
+  // The loop starts at the last preparatory step.
+  run_time_loop(m, preparatory_end(ph), ph, loadbox_step);
   return 0;
 }

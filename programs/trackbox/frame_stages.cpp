@@ -19,6 +19,17 @@ void set_up_frame(model& m, const std::string& deck_name) {
   frame_setup(m);
 }
 
+phase_lengths set_up_coupled_run(model& m, void (&check_frame)(model&)) {
+  const std::string deck_name = start_up(m);
+  set_up_frame(m, deck_name);
+  check_frame(m);
+  preset_cell_grid_box(m);
+  const phase_lengths ph = set_up_particles(m);
+  newmark_setup(m);
+  set_up_load_table_and_wall_records(m);
+  return ph;
+}
+
 void advance_frame(model& m) {
   // The frame sees only the contact loads of the step just finished.
   m.frame.load_vector.fill(0.0);

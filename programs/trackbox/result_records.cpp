@@ -91,6 +91,11 @@ void write_hundred_step_block(model& m) {
                          f(force_x_dofs[2])});
 }
 
+void write_due_records(model& m, std::int32_t T0, void (&hundred_step_block)(model&)) {
+  if (hundred_step_block_due(m, T0)) hundred_step_block(m);
+  if (window_block_due(m, T0)) write_window_block(m);
+}
+
 void write_window_block(model& m) {
   platform::call_scope scope(m.io, "write_window_block");
   const wall_set& w = m.walls;

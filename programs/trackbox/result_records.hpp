@@ -26,6 +26,10 @@ void check_frame_for_result_records(model& m);
 
 // "shearforce.dat" (unit 73) and "FORCE_X.DAT" (unit 68).
 void write_hundred_step_block(model& m);
+// The records due after the particle step (and frame) of step ITIMEfem: the
+// program's 100-step block, then the window block.
+void write_due_records(model& m, std::int32_t T0, void (&hundred_step_block)(model&));
+
 // "FORCE_3.DAT" (unit 70, recorded wall A) and "FORCE_5.DAT" (unit 71,
 // recorded wall B): walls 3 and 5 of the track box, 7 and 9 of the split box.
 void write_window_block(model& m);

@@ -134,6 +134,17 @@ void set_up_load_table_and_wall_records(model& m) {
   alloc_recorded_wall_arrays(m);
 }
 
-void print_step_line(model& m) {
+void run_time_loop(model& m, std::int32_t first, const phase_lengths& ph,
+                   void (&pass)(model&, const phase_lengths&)) {
+  const std::int32_t last_step = m.steps.nstep;
+  for (m.steps.ITIMEfem = first; m.steps.ITIMEfem <= last_step; ++m.steps.ITIMEfem) pass(m, ph);
+  platform::end_run(m.io);
+}
+
+void particle_pass(model& m, const phase_lengths& ph) {
   platform::write_fixed(m.io, platform::console, "(A,2I8)", {"ITIMEfem", m.steps.ITIMEfem, m.steps.nstep});
+  if (m.box == box_kind::split)
+    dem_step_splitbox(m, ph.NShear, ph.NGrowth, ph.NLoad);
+  else
+    dem_step(m, ph.NShear, ph.NGrowth, ph.NLoad);
 }

@@ -36,9 +36,20 @@ void preset_cell_grid_box(model& m);
 phase_lengths set_up_particles(model& m);
 // Beam radius, the load table with Force_rail.dat, the recorded-wall records.
 void set_up_load_table_and_wall_records(model& m);
+// The whole set-up of a coupled program (trackbox, splitbox) up to its time
+// loop: start-up, the frame with check_frame refusing one too small for the
+// program's records, the cell-grid box, the particles, the Newmark set-up and
+// the load table.
+phase_lengths set_up_coupled_run(model& m, void (&check_frame)(model&));
 
-// The step line of every pass of a time loop.
-void print_step_line(model& m);
+// The time loop: one pass for each step ITIMEfem from first up to nstep as it
+// stands at loop entry (none when nstep is smaller), then every file closed.
+void run_time_loop(model& m, std::int32_t first, const phase_lengths& ph,
+                   void (&pass)(model&, const phase_lengths&));
+
+// The particle side of every pass of a time loop: the step line and the
+// particle step of the box the run holds.
+void particle_pass(model& m, const phase_lengths& ph);
 // The frame's share of a coupled step: the load vector cleared, the frame
 // step when due, the element end forces.
 void advance_frame(model& m);

@@ -48,6 +48,16 @@ std::vector<sphere> read_clumps(const std::string& path, int& blocks) {
   return all;
 }
 
+// The clumps of a full case: 747 of them, about 52000 spheres in all.
+std::vector<sphere> read_full_bed(const std::string& dir) {
+  int blocks = 0;
+  std::vector<sphere> s = read_clumps(dir + "/clump.dat", blocks);
+  EXPECT_EQ(blocks, 747);
+  EXPECT_LE(s.size(), 52000u);
+  EXPECT_GE(s.size(), 51000u);
+  return s;
+}
+
 // Each test runs in a process of its own (ctest runs them side by side), so
 // each writes the full case into a directory named after itself.
 std::string write_case(const std::string& options) {
@@ -66,6 +76,22 @@ const std::string& full_case() {
 const std::string& full_split_case() {
   static const std::string dir = write_case("--program splitbox");
   return dir;
+}
+
+// The frame of the case in the working directory, set up as the programs do,
+// with every node inside the box's floor plan [0, lx] x [0, ly].
+const frame_model& set_up_sample_frame(model& m, double lx, double ly) {
+  platform::open_unit(m.io, 10, "TRAVLOK.INP", platform::file_status::old_file);
+  read_frame_deck(m);
+  frame_setup(m);
+  const frame_model& f = m.frame;
+  for (std::int32_t n = 1; n <= f.node_count; ++n) {
+    EXPECT_GE(f.node_x(n), 0.0);
+    EXPECT_LE(f.node_x(n), lx);
+    EXPECT_GE(f.node_y(n), 0.0);
+    EXPECT_LE(f.node_y(n), ly);
+  }
+  return f;
 }
 
 // Largest displacement of the set-up frame under the given nodal loads
@@ -149,12 +175,7 @@ TEST(MakeSample, UsageErrorsExitNonZero) {
 // 747 clumps, about 52000 spheres, in the box and the grid, above the floor,
 // apart from one another and from the frame's contact cylinders.
 TEST(MakeSample, FullBedFitsTheBoxAndNoClumpsOverlap) {
-  const std::string& dir = full_case();
-  int blocks = 0;
-  const std::vector<sphere> s = read_clumps(dir + "/clump.dat", blocks);
-  EXPECT_EQ(blocks, 747);
-  EXPECT_LE(s.size(), 52000u);
-  EXPECT_GE(s.size(), 51000u);
+  const std::vector<sphere> s = read_full_bed(full_case());
 
   for (const sphere& p : s) {
     const double r = p.d / 2;
@@ -199,18 +220,9 @@ TEST(MakeSample, FullDecksGiveAPracticalRun) {
 
   // Frame: 48 nodes, dof 157 at node 27; clamped rail ends make the
   // stiffness positive definite, so a load gives a small finite deflection.
-  platform::open_unit(m.io, 10, "TRAVLOK.INP", platform::file_status::old_file);
-  read_frame_deck(m);
-  frame_setup(m);
-  const frame_model& f = m.frame;
+  const frame_model& f = set_up_sample_frame(m, 0.3, 2.4);
   EXPECT_EQ(f.node_count, 48);
   EXPECT_GE(f.dof_count, 157);
-  for (std::int32_t n = 1; n <= f.node_count; ++n) {
-    EXPECT_GE(f.node_x(n), 0.0);
-    EXPECT_LE(f.node_x(n), 0.3);
-    EXPECT_GE(f.node_y(n), 0.0);
-    EXPECT_LE(f.node_y(n), 2.4);
-  }
   // 1 kN along z at node 8 (sleeper) and along y at node 27 (rail).
   const double umax = peak_deflection(m, {{6 * (8 - 1) + 3, 1000.0}, {6 * (27 - 1) + 2, 1000.0}});
   EXPECT_GT(umax, 1e-9);
@@ -238,17 +250,11 @@ TEST(MakeSample, FullSplitDecksGiveAPracticalRun) {
   EXPECT_EQ(m.walls.ypoint(2), 0.3);
   EXPECT_GT(m.walls.shear_velocity, 0.0);
 
-  platform::open_unit(m.io, 10, "TRAVLOK.INP", platform::file_status::old_file);
-  read_frame_deck(m);
-  frame_setup(m);
-  const frame_model& f = m.frame;
+  const frame_model& f = set_up_sample_frame(m, 0.6, 0.3);
   EXPECT_EQ(f.node_count, 49);
   EXPECT_GE(f.dof_count, 261);
-  for (std::int32_t n = 1; n <= f.node_count; ++n) {
-    EXPECT_GE(f.node_x(n), 0.0);
-    EXPECT_LE(f.node_x(n), 0.6);
-    EXPECT_LT(f.node_z(n), 0.26);  // in the lower box, which does not move
-  }
+  // In the lower box, which does not move.
+  for (std::int32_t n = 1; n <= f.node_count; ++n) EXPECT_LT(f.node_z(n), 0.26);
   // 1 kN down at node 24, near the middle of the clamped beam.
   const double umax = peak_deflection(m, {{6 * (24 - 1) + 3, -1000.0}});
   EXPECT_GT(umax, 1e-9);
@@ -259,12 +265,7 @@ TEST(MakeSample, FullSplitDecksGiveAPracticalRun) {
 // Clumps below and above the split level, inside the box and under the cell
 // grid's top at 1.9 m, clear of the beam.
 TEST(MakeSample, FullSplitBedLiesOnBothSidesOfTheSplitLevel) {
-  const std::string& dir = full_split_case();
-  int blocks = 0;
-  const std::vector<sphere> s = read_clumps(dir + "/clump.dat", blocks);
-  EXPECT_EQ(blocks, 747);
-  EXPECT_LE(s.size(), 52000u);
-  EXPECT_GE(s.size(), 51000u);
+  const std::vector<sphere> s = read_full_bed(full_split_case());
   std::vector<double> low(748, 1e9), high(748, -1e9);
   for (const sphere& p : s) {
     const double r = p.d / 2;

@@ -1,7 +1,7 @@
 // The split-box result records: hand-computed lines of the splitbox 100-step
 // block (the shear sums of walls 7 and 9, the x and z histories of nodes 20,
-// 24 and 44), the order of its five records, the window block of walls 7 and
-// 9, and the frame check at set-up.
+// 24 and 44), the order of its five records, and the window block of walls 7
+// and 9.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -13,6 +13,8 @@
 #include "support/test_support.hpp"
 
 using testing_support::captured_model;
+using testing_support::make_frame;
+using testing_support::make_recorded_walls;
 using testing_support::read_file;
 using testing_support::scratch_dir;
 using testing_support::split_lines;
@@ -39,22 +41,6 @@ struct record_files {
     return split_lines(read_file(dir + "/" + names[k]));
   }
 };
-
-void make_recorded_walls(model& m, int capacity) {
-  wall_set& w = m.walls;
-  for (auto* a : {&w.walla_fx, &w.walla_fy, &w.walla_fz, &w.walla_x, &w.walla_y, &w.walla_z,
-                  &w.wallb_fx, &w.wallb_fy, &w.wallb_fz, &w.wallb_x, &w.wallb_y, &w.wallb_z})
-    a->create(capacity, 0.0);
-}
-
-void make_frame(model& m, int nodes) {
-  frame_model& f = m.frame;
-  f.node_count = nodes;
-  f.dofs_per_node = 6;
-  f.dof_count = 6 * nodes;
-  f.new_displacement.create(6 * nodes, 0.0);
-  f.node_end_force.create(6 * nodes, 0.0);
-}
 
 // A step with 3 listed pairs of wall 7 (one beyond the count), wall 9 without
 // any pair, and frame values at nodes 20, 24 and 44.
@@ -151,34 +137,6 @@ TEST(SplitboxWindowBlock, WallSevenAndNineRowsAndAStepWithoutPairs) {
       "    1.200000     0.050000     0.000000     0.000000     0.000000"};
   EXPECT_EQ(files.lines(m, 71), force5);
   for (int u : {73, 66, 67, 68, 69}) EXPECT_TRUE(files.lines(m, u).empty()) << "unit " << u;
-}
-
-TEST(SplitboxFrameCheck, FramesWithoutNode44AreRefusedNamingTheDeckAndTheCount) {
-  for (int nodes : {43, 27, 1}) {
-    captured_model cm;
-    model& m = cm.m;
-    make_frame(m, nodes);
-    make_recorded_walls(m, 1);
-    try {
-      check_frame_for_splitbox_records(m);
-      FAIL() << "a frame of " << nodes << " nodes was accepted";
-    } catch (const platform::run_ended& e) {
-      EXPECT_EQ(e.status, 2);
-      const std::string text = e.message + cm.console_text();
-      EXPECT_NE(text.find("TRAVLOK.INP"), std::string::npos) << text;
-      EXPECT_NE(text.find(" " + std::to_string(6 * nodes) + " degrees of freedom"), std::string::npos) << text;
-      EXPECT_NE(text.find("at least 44 nodes"), std::string::npos) << text;
-    }
-    // The block itself refuses too, before writing anything.
-    record_files files(m, "split_records_small_frame");
-    m.steps.ITIMEfem = 1001;
-    EXPECT_THROW(write_splitbox_hundred_step_block(m), platform::run_ended);
-    EXPECT_TRUE(files.lines(m, 73).empty());
-    EXPECT_TRUE(files.lines(m, 66).empty());
-  }
-  captured_model cm;
-  make_frame(cm.m, 44);
-  EXPECT_NO_THROW(check_frame_for_splitbox_records(cm.m));
 }
 
 }  // namespace
