@@ -93,6 +93,24 @@ TEST(SplitboxSetup, FreshStartGridCoversTheSplitBoxUpToTwiceItsHeight) {
   EXPECT_NE(out.find(" Bandwidth = "), std::string::npos);
 }
 
+// A frame of two nodes has no node 44: splitbox refuses it right after the
+// frame set-up, before the particle deck is read.
+TEST(SplitboxSetup, FrameWithoutNode44IsRefusedNamingTheDeck) {
+  const std::string dir = case_dir("splitbox_small_frame", split_deck, false);
+  write_file(dir + "/TRAVLOK.INP",
+             "TRAVLOK frame deck\none beam\ncounts\n2 1 1 3 2 6 1\nsupports loads constraints\n0 0 0\n"
+             "nodes\n1 0.0 0.0 0.1\n2 0.1 0.0 0.1\n3 0.0 0.0 1.1\nelements\n"
+             "1 1 2 3 1.0 5.43E-3 8.89E-6 2.49E-5 3.12E-7 0.0 0.0\nsupports\nloads\nmaterials\n"
+             "1 2.1E11 8.1E10\n");
+  const run_result r = run_program(SPLITBOX_EXE, dir);
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("TRAVLOK.INP"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" 12 degrees of freedom"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("at least 44 nodes"), std::string::npos) << r.out;
+  EXPECT_FALSE(file_exists(dir + "/listing.txt"));
+  EXPECT_EQ(read_file(dir + "/shearforce.dat"), "");
+}
+
 // The first pass is step T0 = 57; lists are first rebuilt at the first step
 // from T0 on that leaves 1 when divided by isearch = 10, that is step 61.
 TEST(LoadboxLoop, FirstPassAtT0AndFirstRebuildAtTheFirstSearchStep) {
