@@ -383,6 +383,10 @@ void sphere_wall_list(model& m) {
   // The deck's last two walls are never listed.
   rebuild_sphere_wall_list(m, wl.Nwall - 2, [&](std::int32_t wall, double x, double y, double z, double R) {
     double d = 10 * R;  // never accepted
+    if (wall > 11) {
+      platform::pause_run(m.io, "Check wall number (Nwall=10?) please!");
+      return d;
+    }
     switch (wall) {
       case 1:
         if (Z(1) <= z && z <= Z(2)) d = std::abs(y - Y(1));
@@ -419,9 +423,6 @@ void sphere_wall_list(model& m) {
         break;
       case 11:
         d = std::abs(z - Z(4));
-        break;
-      default:
-        platform::pause_run(m.io, "Check wall number (Nwall=10?) please!");
         break;
     }
     return d;

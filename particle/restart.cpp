@@ -55,11 +55,11 @@ void read_header_and_walls(const restart_file& f) {
   if (np > capacity)
     f.reject("record 1: " + std::to_string(np) + " spheres in use exceed the sphere capacity " +
              std::to_string(capacity));
-  if (points < 6)
-    f.reject("record 1: " + std::to_string(points) + " wall points, but the box is built from at least 6");
   if (m.box == box_kind::split && points < 8)
     f.reject("record 1: " + std::to_string(points) +
              " wall points, but the split box is built from at least 8 (7 and 8 mark the split level)");
+  if (points < 6)
+    f.reject("record 1: " + std::to_string(points) + " wall points, but the box is built from at least 6");
   s.np = np;
   s.sphere_capacity = capacity;
   w.NP3 = points;

@@ -3,34 +3,18 @@
 // the cell binning.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "particle/particle.hpp"
+#include "support/allocation_count.hpp"
 #include "support/test_support.hpp"
 
+using testing_support::allocation_count;
 using testing_support::captured_model;
-
-// Every allocation of the test program is counted, to show that a rebuild
-// after the first one needs no new storage. (The replacement operators pair
-// malloc with free; the compiler cannot see that through the inlining.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<long> allocation_count{0};
-}
-void* operator new(std::size_t n) {
-  ++allocation_count;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -263,7 +263,7 @@ TEST(SplitBoxRestart, StorageOfTheSplitBoxAndAtLeastEightWallPoints) {
     int points;
     bool accepted;
   };
-  for (const restart_case& k : {restart_case{6, false}, restart_case{7, false}, restart_case{8, true}}) {
+  for (const restart_case& k : {restart_case{5, false}, restart_case{7, false}, restart_case{8, true}}) {
     SCOPED_TRACE(k.points);
     const std::string dir = scratch_dir("splitbox_restart");
     write_file(dir + "/restart.dat", restart_text(k.points));

@@ -3,34 +3,19 @@
 // the upper box alone, and a small bed stepped through the stages.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "particle/particle.hpp"
 #include "particle/particle_step.hpp"
+#include "support/allocation_count.hpp"
 #include "support/test_support.hpp"
 
-// Every allocation of the test process is counted, so that a run of steps
-// can be shown to allocate nothing. (GCC pairs the replaced new with free;
-// the compiler cannot see that through the inlining.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<long> allocation_count{0};
-}
-void* operator new(std::size_t n) {
-  ++allocation_count;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
 
+using testing_support::allocation_count;
 using testing_support::captured_model;
 using testing_support::read_file;
 using testing_support::scratch_dir;
