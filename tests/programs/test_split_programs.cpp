@@ -175,7 +175,9 @@ TEST(LoadboxRun, RecordsShearSumsAndWallRowsOnlyAndLeavesTheFrameFilesEmpty) {
 }
 
 // nstep = T0 + ncyc cycles: no cycle gives one pass, a negative count none;
-// the frame deck, even one no reader could take, is never opened.
+// the frame deck, even one no reader could take, is never opened. With the
+// load table, the one pass at T0 writes the first Force_rail.dat record, at
+// time 0 of the load cycles.
 TEST(LoadboxRun, PassesFromT0ToTheLastStepWhateverTheFrameDeck) {
   struct row {
     const char* ncyc;
@@ -183,16 +185,19 @@ TEST(LoadboxRun, PassesFromT0ToTheLastStepWhateverTheFrameDeck) {
   };
   for (const row& c : {row{"0", 1}, row{"-1", 0}}) {
     SCOPED_TRACE(std::string("ncyc ") + c.ncyc);
-    const std::string dir = case_dir(std::string("loadbox_passes_") + c.ncyc,
-                                     with_record(split_deck, 54, c.ncyc), false);
+    const std::string deck = with_record(with_record(split_deck, 54, c.ncyc), 57, "3");
+    const std::string dir = case_dir(std::string("loadbox_passes_") + c.ncyc, deck, false);
     write_file(dir + "/TRAVLOK.INP", "not a frame deck\n");
     const run_result r = run_program(LOADBOX_EXE, dir);
     ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
     const std::vector<std::string> out = split_lines(r.out);
     const std::vector<std::string> steps = lines_starting(out, "ITIMEfem");
     ASSERT_EQ(steps.size(), c.passes);
+    const std::vector<std::string> rail = lines_of(dir, "Force_rail.dat");
+    ASSERT_EQ(rail.size(), c.passes);
     if (c.passes == 1) {
       EXPECT_EQ(steps[0], "ITIMEfem      57      57");
+      EXPECT_EQ(rail[0].substr(0, 15), "        0.00000");
     }
     // The set-up output is complete: banner, echo, first snapshots, the
     // load table's echo.
