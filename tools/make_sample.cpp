@@ -1,21 +1,33 @@
-// Writes a complete deck set for trackbox into a directory:
+// Writes a complete deck set for one program of the suite into a directory:
 //   Vorlandeck.inp    the particle deck (58 records, fresh start)
 //   clump.dat         747 clumps of overlapping spheres on a lattice in the box
-//   TRAVLOK.INP       a steel sleeper along the box's long axis with two rails
+//   TRAVLOK.INP       the frame (not for loadbox, which has none)
 //   SleeperForce.txt  6001 samples of one load pulse per 0.36 s cycle
 //
-//   make_sample DIR           ballast-like clumps, about 52000 spheres
-//   make_sample --small DIR   clumps of one to four spheres (a quick case)
+//   make_sample [--small] [--program NAME] DIR
+//     NAME trackbox (the default), splitbox or loadbox;
+//     ballast-like clumps of about 52000 spheres in all, or with --small
+//     clumps of one to four spheres (a quick case)
 //
 // Everything is deterministic: the same call writes the same bytes.
 //
-// The box is x in [0, 0.3], y in [0, 2.4] and z from 0 up (side walls up to
-// 0.5 m). The clumps fill a lattice of 75 mm cells, 4 across x, 32 along y and
-// six layers, each clump inside its cell with 5 mm clear on every face, so no
-// two clumps overlap and every clump starts just above the floor. The frame
-// lies on cell faces 75 mm above the floor (sleeper at x = 0.15 along y,
-// rails at y = 0.45 and 1.95 along x): its 3 mm contact cylinders start clear
-// of every sphere and the settling bed closes round them.
+// The clumps fill a lattice of 75 mm cells, each clump inside its cell with
+// 5 mm clear on every face, so no two clumps overlap and every clump starts
+// just above the floor. Frames lie on cell faces and edges, so that their
+// 3 mm contact cylinders start clear of every sphere and the settling bed
+// closes round them.
+//
+// Track box: x in [0, 0.3], y in [0, 2.4], z from 0 up (side walls up to
+// 0.5 m); 4 cells across x, 32 along y, six layers; a sleeper at x = 0.15
+// along y and rails at y = 0.45 and 1.95 along x, 75 mm above the floor.
+//
+// Split box (splitbox and loadbox): x in [0, 0.6] along the shear, y in
+// [0, 0.3], z from 0 to 1.9 m, split at 0.26 m into a lower box and an upper
+// box that the load cycles shift along x; 8 cells along x, 4 across y, 24
+// layers, which settle to a bed that fills the lower box and reaches well
+// into the upper one. The splitbox frame is a steel beam along x at
+// y = 0.15 m, 0.15 m above the floor in the lower box, clamped at both end
+// walls.
 #include <algorithm>
 #include <array>
 #include <cstdarg>
@@ -28,19 +40,46 @@
 
 namespace {
 
-// Box and lattice (m).
-constexpr double box_lx = 0.3, box_ly = 2.4, box_lz = 0.5;
+// Lattice (m).
 constexpr double lattice = 0.075;
 constexpr double cell_clear = 0.005;
-constexpr int cells_x = 4, cells_y = 32, layers = 6;
 constexpr int n_clumps = 747;
 constexpr int max_members = 81;
 constexpr int sphere_capacity = 52000;
 
-// Frame.
+// What the cases of the programs set apart: the box and its lattice, the
+// preparatory stages, the cycles and the shear.
+struct sample_case {
+  double box_lx, box_ly, box_lz;
+  int cells_x, cells_y;
+  double lattice_y0;  // lattice offset along y
+  const char* walls;  // Nwall NP3
+  const char* stage_time;
+  const char* loads;  // load max and min (N)
+  int ncyc;
+  const char* shear_velocity;
+  std::uint64_t seed_full, seed_small;
+};
+
+// In the split box's preparatory stages the top wall is a ledge that no
+// sphere touches: its velocity grows under the ramp load and gravity and
+// carries the platen down. Without a ramp load (load_min 0) the platen falls
+// no faster than a free grain and stays clear of the settling bed until it
+// is set onto it. Two cycles reach the window of the recorded walls.
+const sample_case track_case{0.3, 2.4, 0.5, 4, 32, 0.0, "13 6", "0.0 0.15 0.0",
+                             "15000.0 1000.0", 1, "0.0", 0x5eed0001ULL, 0x5eed0002ULL};
+const sample_case split_case{0.6, 0.3, 0.95, 8, 4, 0.0, "11 8", "0.0 0.2 0.0",
+                             "15000.0 0.0", 2, "0.02", 0x5eed0003ULL, 0x5eed0004ULL};
+
+// Track frame.
 constexpr double frame_z = lattice;  // a lattice face, inside the settled bed
 constexpr double sleeper_x = 2 * lattice;
 constexpr double rail_y[2] = {6 * lattice, 26 * lattice};
+
+// Split-box beam: on a cell edge of the lower box.
+constexpr double beam_y = 2 * lattice;
+constexpr double beam_z = 2 * lattice;
+constexpr int beam_nodes = 49;  // every 12.5 mm over 0.6 m
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -96,16 +135,16 @@ using clump = std::vector<sphere>;
 
 // Lower corners of the lattice cells that receive a clump: five full layers
 // and 107 cells of the sixth, spread evenly along the box.
-std::vector<vec> clump_cells() {
+std::vector<vec> clump_cells(const sample_case& c) {
   std::vector<vec> cells;
-  const int per_layer = cells_x * cells_y;
+  const int per_layer = c.cells_x * c.cells_y;
   const int full = n_clumps / per_layer;
   const int rest = n_clumps - full * per_layer;
   for (int l = 0; l <= full && static_cast<int>(cells.size()) < n_clumps; ++l)
     for (int q = 0; q < per_layer; ++q) {
       if (l == full && (q + 1) * rest / per_layer == q * rest / per_layer) continue;
-      const int ix = q % cells_x, iy = q / cells_x;
-      cells.push_back({ix * lattice, iy * lattice, l * lattice});
+      const int ix = q % c.cells_x, iy = q / c.cells_x;
+      cells.push_back({ix * lattice, c.lattice_y0 + iy * lattice, l * lattice});
     }
   return cells;
 }
@@ -184,10 +223,10 @@ clump small_grain(random_stream& r, vec corner) {
   return g;
 }
 
-std::vector<clump> make_bed(bool small) {
-  random_stream r{small ? 0x5eed0002ULL : 0x5eed0001ULL};
+std::vector<clump> make_bed(const sample_case& c, bool small) {
+  random_stream r{small ? c.seed_small : c.seed_full};
   std::vector<clump> bed;
-  for (const vec& corner : clump_cells()) {
+  for (const vec& corner : clump_cells(c)) {
     if (small)
       bed.push_back(small_grain(r, corner));
     else
@@ -234,7 +273,7 @@ std::string clump_file(const std::vector<clump>& bed) {
 
 // The particle deck, one record per line; words after the values of a record
 // are not read and name the values for the reader.
-std::string particle_deck() {
+std::string particle_deck(const sample_case& c) {
   std::string s;
   auto rec = [&](const std::string& values, const char* what) {
     s += values;
@@ -245,7 +284,7 @@ std::string particle_deck() {
   rec("F", "1 restart_flag");
   rec("'lattice'", "2 packing_pattern");
   rec("0", "3 nstep (computed)");
-  rec("0.0 0.15 0.0", "4 stage_time (s) of each preparatory stage");
+  rec(c.stage_time, "4 stage_time (s) of each preparatory stage");
   rec("0.0", "5 Tstrain");
   rec("'none'", "6 not used");
   rec("100", "7 n_print_records");
@@ -278,9 +317,9 @@ std::string particle_deck() {
   rec("40 200 8", "38 mxnb maxnb_w maxnb_Wp");
   rec("1.0", "39 search_factor: cell = factor times r3");
   rec("0.0", "40 temp");
-  rec("13 6", "41 Nwall NP3");
-  rec(format("%.3f %.3f %.3f", box_lx, box_ly, box_lz), "42 box lx ly lz (m)");
-  rec(format("%.3f 0.0", box_lx), "43 box_dx box_dy (m)");
+  rec(c.walls, "41 Nwall NP3");
+  rec(format("%.3f %.3f %.3f", c.box_lx, c.box_ly, c.box_lz), "42 box lx ly lz (m)");
+  rec(format("%.3f 0.0", c.box_lx), "43 box_dx box_dy (m)");
   rec("2.7777778", "44 load frequency (Hz)");
   rec("0.36", "45 load period (s)");
   rec("0.0 0.0 0.0", "46 x0 y0 z0 (m)");
@@ -290,67 +329,34 @@ std::string particle_deck() {
   rec("0.0 0.0 9.8", "50 gravity (m per s2)");
   rec("1.0 1", "51 length divisor of the cell size");
   rec("50.0", "52 platen mass (kg)");
-  rec("15000.0 1000.0", "53 load max and min (N)");
-  rec("1", "54 ncyc: load cycles");
+  rec(c.loads, "53 load max and min (N)");
+  rec(format("%d", c.ncyc), "54 ncyc: load cycles");
   rec("0.0 0.0", "55 not used");
   rec("2", "56 Cmode: Hertz-Mindlin");
   rec("3", "57 load type: SleeperForce.txt");
-  rec("0.0", "58 shear velocity (m per s)");
+  rec(c.shear_velocity, "58 shear velocity (m per s)");
   return s;
 }
 
-// The frame: sleeper nodes 1 to 24 along y at x = 0.15; rail nodes 25 to 36
-// (y = 0.45) and 37 to 48 (y = 1.95) along x every 25 mm, crossing the
-// sleeper at its nodes 5 and 20; reference points 49 to 51 one metre above
-// the sleeper and each rail, so that local y is vertical in every element.
-std::string frame_deck() {
-  struct node {
-    double x, y, z;
-  };
-  std::vector<node> nodes;
-  for (int k = 0; k < 24; ++k) nodes.push_back({sleeper_x, 0.05 + 0.1 * k, frame_z});
-  std::vector<std::vector<int>> rail_lines;
-  for (int r = 0; r < 2; ++r) {
-    std::vector<int> line;
-    const int seat = r == 0 ? 5 : 20;
-    for (int k = 0; k <= 12; ++k) {
-      if (k == 6) {
-        line.push_back(seat);
-        continue;
-      }
-      nodes.push_back({0.025 * k, rail_y[r], frame_z});
-      line.push_back(static_cast<int>(nodes.size()));
-    }
-    rail_lines.push_back(line);
-  }
-  const int frame_nodes = static_cast<int>(nodes.size());
-  nodes.push_back({sleeper_x, 0.5 * box_ly, frame_z + 1.0});
-  nodes.push_back({sleeper_x, rail_y[0], frame_z + 1.0});
-  nodes.push_back({sleeper_x, rail_y[1], frame_z + 1.0});
+struct node {
+  double x, y, z;
+};
+struct element {
+  int n1, n2, ref;
+  double A, Iy, Iz, J;
+};
 
-  struct element {
-    int n1, n2, ref;
-    double A, Iy, Iz, J;
-  };
-  // Steel sections: the sleeper a rolled I-section, the rails flat-bottom
-  // rails (vertical bending about Iz, local y up).
-  const double sA = 5.43e-3, sIy = 8.89e-6, sIz = 2.49e-5, sJ = 3.12e-7;
-  const double rA = 7.69e-3, rIy = 5.12e-6, rIz = 3.04e-5, rJ = 2.0e-6;
-  std::vector<element> elems;
-  for (int k = 1; k < 24; ++k) elems.push_back({k, k + 1, frame_nodes + 1, sA, sIy, sIz, sJ});
-  for (int r = 0; r < 2; ++r)
-    for (std::size_t k = 0; k + 1 < rail_lines[r].size(); ++k)
-      elems.push_back({rail_lines[r][k], rail_lines[r][k + 1], frame_nodes + 2 + r, rA, rIy, rIz, rJ});
-
-  // Rails clamped at both box walls.
-  std::vector<int> clamped = {rail_lines[0].front(), rail_lines[0].back(), rail_lines[1].front(),
-                              rail_lines[1].back()};
-
+// A frame deck: frame nodes, then the reference points; every degree of
+// freedom of the clamped nodes supported; one steel material.
+std::string frame_deck_text(const char* title, const std::vector<node>& nodes, int frame_nodes,
+                            const std::vector<element>& elems, const std::vector<int>& clamped) {
   std::string s;
   s += "TRAVLOK frame deck\n";
-  s += "sleeper with two rails in the track box\n";
+  s += title;
+  s += "\n";
   s += "nodes elements materials dimensions nodes/element dofs/node reference points\n";
-  s += format("%d %d 1 3 2 6 3\n", frame_nodes, static_cast<int>(elems.size()));
+  s += format("%d %d 1 3 2 6 %d\n", frame_nodes, static_cast<int>(elems.size()),
+              static_cast<int>(nodes.size()) - frame_nodes);
   s += "supported dofs, loaded dofs, constraints\n";
   s += format("%d 0 0\n", static_cast<int>(clamped.size()) * 6);
   s += "node x y z (m)\n";
@@ -371,6 +377,64 @@ std::string frame_deck() {
   return s;
 }
 
+// Steel sections: the sleeper a rolled I-section, the rails flat-bottom
+// rails (vertical bending about Iz, local y up).
+constexpr double sA = 5.43e-3, sIy = 8.89e-6, sIz = 2.49e-5, sJ = 3.12e-7;
+constexpr double rA = 7.69e-3, rIy = 5.12e-6, rIz = 3.04e-5, rJ = 2.0e-6;
+
+// The track frame: sleeper nodes 1 to 24 along y at x = 0.15; rail nodes 25
+// to 36 (y = 0.45) and 37 to 48 (y = 1.95) along x every 25 mm, crossing the
+// sleeper at its nodes 5 and 20; reference points 49 to 51 one metre above
+// the sleeper and each rail, so that local y is vertical in every element.
+std::string track_frame_deck() {
+  std::vector<node> nodes;
+  for (int k = 0; k < 24; ++k) nodes.push_back({sleeper_x, 0.05 + 0.1 * k, frame_z});
+  std::vector<std::vector<int>> rail_lines;
+  for (int r = 0; r < 2; ++r) {
+    std::vector<int> line;
+    const int seat = r == 0 ? 5 : 20;
+    for (int k = 0; k <= 12; ++k) {
+      if (k == 6) {
+        line.push_back(seat);
+        continue;
+      }
+      nodes.push_back({0.025 * k, rail_y[r], frame_z});
+      line.push_back(static_cast<int>(nodes.size()));
+    }
+    rail_lines.push_back(line);
+  }
+  const int frame_nodes = static_cast<int>(nodes.size());
+  nodes.push_back({sleeper_x, 0.5 * track_case.box_ly, frame_z + 1.0});
+  nodes.push_back({sleeper_x, rail_y[0], frame_z + 1.0});
+  nodes.push_back({sleeper_x, rail_y[1], frame_z + 1.0});
+
+  std::vector<element> elems;
+  for (int k = 1; k < 24; ++k) elems.push_back({k, k + 1, frame_nodes + 1, sA, sIy, sIz, sJ});
+  for (int r = 0; r < 2; ++r)
+    for (std::size_t k = 0; k + 1 < rail_lines[r].size(); ++k)
+      elems.push_back({rail_lines[r][k], rail_lines[r][k + 1], frame_nodes + 2 + r, rA, rIy, rIz, rJ});
+
+  // Rails clamped at both box walls.
+  std::vector<int> clamped = {rail_lines[0].front(), rail_lines[0].back(), rail_lines[1].front(),
+                              rail_lines[1].back()};
+
+  return frame_deck_text("sleeper with two rails in the track box", nodes, frame_nodes, elems, clamped);
+}
+
+// The split-box frame: one beam of the sleeper's section along x, nodes 1 to
+// 49 every 12.5 mm from wall to wall (node 20 at x = 0.2375 m, 24 at
+// 0.2875 m, 44 at 0.5375 m), clamped at both ends; reference point 50 one
+// metre above its middle.
+std::string split_frame_deck() {
+  std::vector<node> nodes;
+  for (int k = 0; k < beam_nodes; ++k) nodes.push_back({0.0125 * k, beam_y, beam_z});
+  nodes.push_back({0.3, beam_y, beam_z + 1.0});
+  std::vector<element> elems;
+  for (int k = 1; k < beam_nodes; ++k) elems.push_back({k, k + 1, beam_nodes + 1, sA, sIy, sIz, sJ});
+  return frame_deck_text("steel beam in the lower half of the split box", nodes, beam_nodes, elems,
+                         {1, beam_nodes});
+}
+
 // One load pulse per cycle: a smooth rise from the 1 kN preload to 15 kN at
 // mid-cycle and back, sampled every 6e-5 s.
 std::string load_table() {
@@ -384,7 +448,7 @@ std::string load_table() {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: make_sample [--small] DIR\n");
+  std::fprintf(stderr, "usage: make_sample [--small] [--program trackbox|splitbox|loadbox] DIR\n");
   return 2;
 }
 
@@ -392,32 +456,47 @@ int usage() {
 
 int main(int argc, char** argv) {
   bool small = false;
+  const sample_case* c = &track_case;
+  const char* name = "trackbox";
   std::string dir;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--small")
+    if (a == "--small") {
       small = true;
-    else if (!a.empty() && a[0] == '-')
+    } else if (a == "--program") {
+      if (++i == argc) return usage();
+      name = argv[i];
+      const std::string p = name;
+      if (p == "trackbox" || p == "splitbox" || p == "loadbox")
+        c = p == "trackbox" ? &track_case : &split_case;
+      else
+        return usage();
+    } else if (!a.empty() && a[0] == '-') {
       return usage();
-    else if (dir.empty())
+    } else if (dir.empty()) {
       dir = a;
-    else
+    } else {
       return usage();
+    }
   }
   if (dir.empty()) return usage();
+  // loadbox runs the splitbox case without its frame.
+  const bool frame = std::string(name) != "loadbox";
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const std::filesystem::path d(dir);
-  const std::vector<clump> bed = make_bed(small);
+  const std::vector<clump> bed = make_bed(*c, small);
   std::size_t spheres = 0;
   for (const clump& g : bed) spheres += g.size();
-  const bool ok = write_text(d / "Vorlandeck.inp", particle_deck()) && write_text(d / "clump.dat", clump_file(bed)) &&
-                  write_text(d / "TRAVLOK.INP", frame_deck()) && write_text(d / "SleeperForce.txt", load_table());
+  const std::string frame_text = c == &track_case ? track_frame_deck() : split_frame_deck();
+  const bool ok = write_text(d / "Vorlandeck.inp", particle_deck(*c)) && write_text(d / "clump.dat", clump_file(bed)) &&
+                  (!frame || write_text(d / "TRAVLOK.INP", frame_text)) &&
+                  write_text(d / "SleeperForce.txt", load_table());
   if (!ok) {
     std::fprintf(stderr, "make_sample: cannot write the deck set into %s\n", dir.c_str());
     return 1;
   }
-  std::printf("make_sample: %s case in %s: %d clumps, %zu spheres\n", small ? "small" : "full", dir.c_str(),
-              static_cast<int>(bed.size()), spheres);
+  std::printf("make_sample: %s %s case in %s: %d clumps, %zu spheres\n", small ? "small" : "full", name,
+              dir.c_str(), static_cast<int>(bed.size()), spheres);
   return 0;
 }

@@ -24,16 +24,8 @@ constexpr std::int32_t force_x_needed = 157;
 
 constexpr const char* wall_row_layout = "(F12.6,1X,F12.6,1X,F12.6,1X,F12.6,1X,F12.6)";
 
-// A frame smaller than the last followed degree of freedom has no such end
-// force: refuse it instead of printing values from outside the frame.
-void require_force_x_dofs(model& m, platform::index_t available) {
-  if (available >= force_x_needed) return;
-  platform::reject_input(
-      m.io, "TRAVLOK.INP: first count record: " + std::to_string(m.frame.node_count) +
-                " nodes give " + std::to_string(available) +
-                " degrees of freedom; FORCE_X.DAT records the end forces at nodes 8, 11 and 27"
-                " (degrees of freedom 43, 61 and 157), so the frame needs at least 27 nodes");
-}
+constexpr const char* force_x_records =
+    "FORCE_X.DAT records the end forces at nodes 8, 11 and 27 (degrees of freedom 43, 61 and 157)";
 
 void write_wall_rows(model& m, int unit, std::int32_t n, const vec1<double>& a,
                      const vec1<double>& b, const vec1<double>& fx, const vec1<double>& fy,
@@ -69,14 +61,26 @@ bool window_block_due(const model& m, std::int32_t T0) {
   return T0 + NLoad < it && it <= T0 + 2 * NLoad + 1 && it % 100 == 1;
 }
 
+// A frame smaller than the last followed degree of freedom has no such value:
+// refuse it instead of printing values from outside the frame.
+void require_frame_dofs(model& m, platform::index_t available, std::int32_t needed,
+                        const std::string& records) {
+  if (available >= needed) return;
+  const std::int32_t nodes = needed / 6 + (needed % 6 != 0);
+  platform::reject_input(m.io, "TRAVLOK.INP: first count record: " + std::to_string(m.frame.node_count) +
+                                   " nodes give " + std::to_string(available) + " degrees of freedom; " +
+                                   records + ", so the frame needs at least " + std::to_string(nodes) +
+                                   " nodes");
+}
+
 void check_frame_for_result_records(model& m) {
-  require_force_x_dofs(m, m.frame.dof_count);
+  require_frame_dofs(m, m.frame.dof_count, force_x_needed, force_x_records);
 }
 
 void write_hundred_step_block(model& m) {
   platform::call_scope scope(m.io, "write_hundred_step_block");
   const vec1<double>& f = m.frame.node_end_force;
-  require_force_x_dofs(m, f.size());
+  require_frame_dofs(m, f.size(), force_x_needed, force_x_records);
   const wall_set& w = m.walls;
   double shear = 0.0;
   for (std::int32_t k = 1; k <= w.n_walla_contact; ++k) shear += w.walla_fx(k);
@@ -87,11 +91,17 @@ void write_hundred_step_block(model& m) {
                          f(force_x_dofs[2])});
 }
 
+void write_due_records(model& m, std::int32_t T0, void (&hundred_step_block)(model&)) {
+  if (hundred_step_block_due(m, T0)) hundred_step_block(m);
+  if (window_block_due(m, T0)) write_window_block(m);
+}
+
 void write_window_block(model& m) {
   platform::call_scope scope(m.io, "write_window_block");
   const wall_set& w = m.walls;
-  // Wall 3 is a plane of constant x and wall 5 one of constant z: the two
-  // in-plane coordinates of each contact point come first.
+  // In the track box wall A (3) is a plane of constant x and wall B (5) one
+  // of constant z: the two in-plane coordinates of each contact point come
+  // first. The split box writes the same coordinates of its walls 7 and 9.
   write_wall_rows(m, force_3_unit, w.n_walla_contact, w.walla_y, w.walla_z, w.walla_fx,
                   w.walla_fy, w.walla_fz);
   write_wall_rows(m, force_5_unit, w.n_wallb_contact, w.wallb_x, w.wallb_y, w.wallb_fx,

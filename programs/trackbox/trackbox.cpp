@@ -1,166 +1,20 @@
-// The trackbox program: start-up, frame set-up, particle set-up and the
-// coupled time loop, one stage per line of trackbox_main.
+// The trackbox program: the coupled set-up and time loop of the shared
+// stages, with the track box's particle step and result records.
 #include "programs/trackbox/trackbox.hpp"
 
-#include <cstdint>
-#include <string>
-
-#include "frame/frame.hpp"
-#include "particle/particle.hpp"
-#include "programs/trackbox/load_table.hpp"
-#include "programs/trackbox/restart_branch.hpp"
 #include "programs/trackbox/result_records.hpp"
 
-namespace {
-
-constexpr int frame_deck_unit = 10;
-constexpr int coord_ol_unit = 18;
-
-void print_banner(model& m) {
-  platform::write_free(m.io, platform::console, {"********    PROGRAM TRAVLOK      ********"});
-  platform::write_free(m.io, platform::console, {"*      3-D   FRAME ANALYSIS BY FEM      *"});
-  platform::write_free(m.io, platform::console, {"*   discrete elements with a beam frame *"});
-  platform::write_free(m.io, platform::console, {"*****************************************"});
-}
-
-// The frame deck name is fixed; the console is not read.
-std::string frame_deck_name(model& m) {
-  platform::write_free(m.io, platform::console, {"Data File Name "});
-  return "TRAVLOK.INP";
-}
-
-void open_frame_result_files(model& m) {
-  const char* const names[] = {"DIS_X.DAT",   "DIS_Z.DAT",   "FORCE_X.DAT",   "FORCE_Z.DAT",
-                               "FORCE_3.DAT", "FORCE_5.DAT", "coordlocl.dat", "shearforce.dat"};
-  int unit = 66;
-  for (const char* name : names) platform::open_unit(m.io, unit++, name, platform::file_status::unknown);
-}
-
-void open_frame_deck(model& m, const std::string& name) {
-  platform::open_unit(m.io, frame_deck_unit, name, platform::file_status::old_file);
-}
-
-// The output name "1.OUT" is fixed and no file is opened under it.
-void name_output(model& m) { platform::write_free(m.io, platform::console, {"Output File Name"}); }
-
-void set_up_frame(model& m) {
-  read_frame_deck(m);
-  frame_setup(m);
-  check_frame_for_result_records(m);
-}
-
-// Box of the cell grid before the clump builder widens it to the bed.
-void preset_cell_grid_box(model& m) {
-  cell_grid& g = m.grid;
-  g.grid_x0 = -0.1f;
-  g.grid_y0 = -0.1f;
-  g.grid_z0 = -0.1f;
-  g.grid_x1 = 0.5;
-  g.grid_y1 = 2.5;
-  g.grid_z1 = 1.1f;
-}
-
-void set_up_particle_deck_files_and_beam_storage(model& m) {
-  read_particle_deck(m);
-  open_particle_outputs(m);
-  alloc_beam_pair_arrays(m);
-  alloc_beam_element_arrays(m);
-}
-
-// The bed: a fresh start of 747 clumps, or the state of a restart file.
-void set_up_bed(model& m) {
-  if (m.params.restart_flag)
-    trackbox_restart_branch(m);
-  else
-    fresh_start_setup(m);
-}
-
-// Wall 6 starts at rest; the snapshots show the clump of every sphere in
-// their last column.
-void tag_spheres_with_clumps(model& m) {
-  m.walls.wall_vx(6) = 0.0;
-  for (std::int32_t i = 1; i <= m.spheres.np; ++i)
-    m.spheres.sphere_tag(i) = static_cast<double>(m.spheres.sphere_clump(i));
-}
-
-void write_first_snapshots(model& m) {
-  write_sphere_snapshot(m, 15);
-  write_wall_snapshot(m, 35);
-}
-
-// Contact radius of every beam element.
-void set_beam_radius(model& m) { m.beams.beam_radius = 0.003f; }
-
-// After the echo: the phase lengths are fixed, the start step is cleared, and
-// the friction before the loading phase is the current one (0).
-phase_lengths fix_phase_lengths(model& m) {
-  phase_lengths ph;
-  ph.NGrowth = platform::product32(2, m.steps.growth_half_steps);
-  ph.NLoad = m.steps.cycle_steps;
-  ph.NShear = platform::product32(3, m.steps.stable_third_steps);
-  m.steps.istep = 0;
-  m.params.amu_settle = m.params.amu;
-  return ph;
-}
-
-void print_column_headers(model& m, const phase_lengths& ph) {
-  platform::write_fixed(m.io, platform::console,
-                        "(TR5,\"NGrowth:\",I8,TR10,\"NLoad:\",I8,TR10,\"NShear:\",I8,/)",
-                        {ph.NGrowth, ph.NLoad, ph.NShear});
-  platform::write_fixed(m.io, platform::console,
-                        "(TR5,\"Nstep\",TR6,\"it\",TR10,\"Fx\",TR10,\"Fy\",TR10,\"Fz\",TR10,\"Gap\")", {});
-  platform::write_fixed(m.io, coord_ol_unit, "(\"    it     x(mm)    MeanOL (mm)   MeanCN \")", {});
-}
-
-}  // namespace
-
 void trackbox_step(model& m, const phase_lengths& ph) {
-  platform::write_fixed(m.io, platform::console, "(A,2I8)", {"ITIMEfem", m.steps.ITIMEfem, m.steps.nstep});
-  dem_step(m, ph.NShear, ph.NGrowth, ph.NLoad);
-  // The frame sees only the contact loads of the step just finished.
-  m.frame.load_vector.fill(0.0);
-  frame_step(m);
-  element_end_forces(m);
-  const std::int32_t T0 = ph.NShear + ph.NGrowth;
-  if (hundred_step_block_due(m, T0)) write_hundred_step_block(m);
-  if (window_block_due(m, T0)) write_window_block(m);
+  particle_pass(m, ph);
+  advance_frame(m);
+  write_due_records(m, preparatory_end(ph), write_hundred_step_block);
 }
 
-phase_lengths trackbox_setup(model& m) {
-  print_banner(m);
-  const std::string deck_name = frame_deck_name(m);
-  open_frame_result_files(m);
-  open_frame_deck(m, deck_name);
-  name_output(m);
-  set_up_frame(m);
-  preset_cell_grid_box(m);
-  set_up_particle_deck_files_and_beam_storage(m);
-  set_up_bed(m);
-  alloc_sphere_cell_and_load_arrays(m);
-  echo_parameters(m);
-  const phase_lengths ph = fix_phase_lengths(m);
-  print_column_headers(m, ph);
-  tag_spheres_with_clumps(m);
-  write_first_snapshots(m);
-  newmark_setup(m);
-  set_beam_radius(m);
-  read_load_table(m);
-  alloc_recorded_wall_arrays(m);
-  return ph;
-}
+phase_lengths trackbox_setup(model& m) { return set_up_coupled_run(m, check_frame_for_result_records); }
 
 int trackbox_main(model& m) {
   platform::call_scope scope(m.io, "trackbox_main");
   const phase_lengths ph = trackbox_setup(m);
-  // The step count is fixed at loop entry.
-  const std::int32_t last_step = m.steps.nstep;
-  // The last step may be the largest 32-bit count: stop on it rather than
-  // count past it.
-  if (last_step >= 1)
-    for (m.steps.ITIMEfem = 1;; ++m.steps.ITIMEfem) {
-      trackbox_step(m, ph);
-      if (m.steps.ITIMEfem == last_step) break;
-    }
-  platform::end_run(m.io);
+  run_time_loop(m, 1, ph, trackbox_step);
   return 0;
 }

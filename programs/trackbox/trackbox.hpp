@@ -1,17 +1,8 @@
 // The trackbox program: the coupled bed and frame in the track box.
 #pragma once
 
-#include <cstdint>
-
 #include "particle/model.hpp"
-
-// Step counts handed to every particle step: the growing phase (always
-// empty), the three preparatory stages together, one load cycle.
-struct phase_lengths {
-  std::int32_t NGrowth = 0;
-  std::int32_t NShear = 0;
-  std::int32_t NLoad = 0;
-};
+#include "programs/trackbox/stages.hpp"
 
 // Start-up and set-up up to the time loop: banner, frame, bed, echo, first
 // snapshots, Newmark set-up, load table.

@@ -1,14 +1,18 @@
 // The trackbox result records: hand-computed record lines of the 100-step and
-// window blocks, and the steps at which each block falls due.
+// window blocks, the steps at which each block falls due, and the frame
+// check of the records of trackbox and splitbox.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "programs/splitbox/split_records.hpp"
 #include "programs/trackbox/result_records.hpp"
 #include "support/test_support.hpp"
 
 using testing_support::captured_model;
+using testing_support::make_frame;
+using testing_support::make_recorded_walls;
 using testing_support::read_file;
 using testing_support::scratch_dir;
 using testing_support::split_lines;
@@ -30,20 +34,6 @@ struct record_files {
     return split_lines(read_file(dir + "/" + name));
   }
 };
-
-void make_recorded_walls(model& m, int capacity) {
-  wall_set& w = m.walls;
-  for (auto* a : {&w.walla_fx, &w.walla_fy, &w.walla_fz, &w.walla_x, &w.walla_y, &w.walla_z,
-                  &w.wallb_fx, &w.wallb_fy, &w.wallb_fz, &w.wallb_x, &w.wallb_y, &w.wallb_z})
-    a->create(capacity, 0.0);
-}
-
-void make_frame(model& m, int nodes) {
-  m.frame.node_count = nodes;
-  m.frame.dofs_per_node = 6;
-  m.frame.dof_count = 6 * nodes;
-  m.frame.node_end_force.create(6 * nodes, 99.0);
-}
 
 TEST(HundredStepBlock, ShearSumAndThreeEndForces) {
   captured_model cm;
@@ -175,31 +165,47 @@ TEST(ResultSchedules, WindowCoversTheSecondLoadCycleAndTheStepAfter) {
   }
 }
 
+// Each program refuses a frame without the nodes its records follow, at
+// set-up and again in its 100-step block before writing anything: trackbox
+// node 27 (degree of freedom 157), splitbox node 44 (261).
 TEST(ResultRecords, FrameTooSmallForTheFollowedNodesIsRejected) {
-  for (int nodes : {26, 1}) {
-    captured_model cm;
-    model& m = cm.m;
-    make_frame(m, nodes);
-    make_recorded_walls(m, 1);
-    try {
-      check_frame_for_result_records(m);
-      FAIL() << "a frame of " << nodes << " nodes was accepted";
-    } catch (const platform::run_ended& e) {
-      EXPECT_EQ(e.status, 2);
-      const std::string text = e.message + cm.console_text();
-      EXPECT_NE(text.find("TRAVLOK.INP"), std::string::npos) << text;
-      EXPECT_NE(text.find(std::to_string(6 * nodes)), std::string::npos) << text;
+  struct program_records {
+    const char* program;
+    void (&check)(model&);
+    void (&block)(model&);
+    int needed_nodes;
+    std::vector<int> too_small;
+  };
+  const program_records rows[] = {
+      {"trackbox", check_frame_for_result_records, write_hundred_step_block, 27, {26, 1}},
+      {"splitbox", check_frame_for_splitbox_records, write_splitbox_hundred_step_block, 44, {43, 27, 1}}};
+  for (const program_records& p : rows) {
+    SCOPED_TRACE(p.program);
+    for (int nodes : p.too_small) {
+      captured_model cm;
+      model& m = cm.m;
+      make_frame(m, nodes);
+      make_recorded_walls(m, 1);
+      try {
+        p.check(m);
+        FAIL() << "a frame of " << nodes << " nodes was accepted";
+      } catch (const platform::run_ended& e) {
+        EXPECT_EQ(e.status, 2);
+        const std::string text = e.message + cm.console_text();
+        EXPECT_NE(text.find("TRAVLOK.INP"), std::string::npos) << text;
+        EXPECT_NE(text.find(" " + std::to_string(6 * nodes) + " degrees of freedom"), std::string::npos) << text;
+        EXPECT_NE(text.find("at least " + std::to_string(p.needed_nodes) + " nodes"), std::string::npos) << text;
+      }
+      record_files files(m, "result_records_small_frame");
+      m.steps.ITIMEfem = 1001;
+      EXPECT_THROW(p.block(m), platform::run_ended);
+      EXPECT_TRUE(files.lines(m, 73).empty());
+      EXPECT_TRUE(files.lines(m, 68).empty());
     }
-    // The block itself refuses too, before writing anything.
-    record_files files(m, "result_records_small_frame");
-    m.steps.ITIMEfem = 1001;
-    EXPECT_THROW(write_hundred_step_block(m), platform::run_ended);
-    EXPECT_TRUE(files.lines(m, 73).empty());
-    EXPECT_TRUE(files.lines(m, 68).empty());
+    captured_model cm;
+    make_frame(cm.m, p.needed_nodes);
+    EXPECT_NO_THROW(p.check(cm.m));
   }
-  captured_model cm;
-  make_frame(cm.m, 27);
-  EXPECT_NO_THROW(check_frame_for_result_records(cm.m));
 }
 
 }  // namespace

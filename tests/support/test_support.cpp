@@ -77,6 +77,21 @@ captured_model::~captured_model() {
 
 std::string captured_model::console_text() const { return console->str(); }
 
+void make_recorded_walls(model& m, int capacity) {
+  wall_set& w = m.walls;
+  for (auto* a : {&w.walla_fx, &w.walla_fy, &w.walla_fz, &w.walla_x, &w.walla_y, &w.walla_z,
+                  &w.wallb_fx, &w.wallb_fy, &w.wallb_fz, &w.wallb_x, &w.wallb_y, &w.wallb_z})
+    a->create(capacity, 0.0);
+}
+
+void make_frame(model& m, int nodes) {
+  m.frame.node_count = nodes;
+  m.frame.dofs_per_node = 6;
+  m.frame.dof_count = 6 * nodes;
+  m.frame.node_end_force.create(6 * nodes, 99.0);
+  m.frame.new_displacement.create(6 * nodes, 0.0);
+}
+
 in_directory::in_directory(const std::string& dir) : old_(fs::current_path().string()) {
   fs::current_path(dir);
 }

@@ -47,6 +47,12 @@ struct captured_model {
   std::string console_text() const;
 };
 
+// Fixtures of the result records: the twelve recorded-wall arrays of the
+// given capacity, all 0; a frame of the given node count (six degrees of
+// freedom each) with its end forces at 99.0 and its displacements at 0.
+void make_recorded_walls(model& m, int capacity);
+void make_frame(model& m, int nodes);
+
 // Changes the working directory for the life of the object.
 class in_directory {
  public:
