@@ -9,18 +9,25 @@
 
 namespace {
 
-// The system of one solve, held locally so that the fixed-size elimination
-// stays in registers.
-struct system3 {
+// The elimination of one matrix by Gauss-Jordan with complete pivoting, kept
+// as the operations it applies to a right-hand side: per stage the row it
+// exchanges, the pivot it divides by and the multipliers of the other rows,
+// then the column exchanges. Every member sphere of a clump solves with the
+// same matrix, so the clump eliminates once and replays the stages on each
+// member's right-hand side: the same operations in the same order as a solve
+// of each member on its own, hence the same bits.
+struct elimination3 {
   double a[3][3];
-  double b[3];
+  int stages = 0;  // stages done; 3 when the matrix is regular
+  int pivot_row[3];
   int pivot_col[3];
+  double pivot[3];
+  double mult[3][3];  // mult[k][i]: multiplier of row i at stage k (i != k)
 };
 
-// Stage k (0-based) of the Gauss-Jordan elimination with complete pivoting;
-// false when no usable pivot is left.
+// Stage k (0-based); false when no usable pivot is left.
 template <int k>
-inline bool eliminate_stage(system3& s) {
+inline bool eliminate_stage(elimination3& s) {
   // The running largest magnitude is held in single precision; only a
   // strictly larger element replaces it, so ties keep the first one met.
   float held = 0.0f;
@@ -43,49 +50,72 @@ inline bool eliminate_stage(system3& s) {
   if (ip != k) {
 #pragma GCC unroll 3
     for (int j = k; j < 3; ++j) std::swap(s.a[k][j], s.a[ip][j]);
-    std::swap(s.b[k], s.b[ip]);
   }
   if (jp != k) {
 #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) std::swap(s.a[i][k], s.a[i][jp]);
   }
+  s.pivot_row[k] = ip;
   s.pivot_col[k] = jp;
 
   const double piv = s.a[k][k];
+  s.pivot[k] = piv;
 #pragma GCC unroll 3
   for (int j = k + 1; j < 3; ++j) s.a[k][j] = s.a[k][j] / piv;
-  s.b[k] = s.b[k] / piv;
 
 #pragma GCC unroll 3
   for (int i = 0; i < 3; ++i) {
     if (i == k) continue;
+    s.mult[k][i] = s.a[i][k];
 #pragma GCC unroll 3
     for (int j = k + 1; j < 3; ++j) s.a[i][j] = s.a[i][j] - s.a[i][k] * s.a[k][j];
-    s.b[i] = s.b[i] - s.b[k] * s.a[i][k];
   }
+  s.stages = k + 1;
   return true;
 }
+
+// Eliminates a; true when it is regular.
+inline bool eliminate(elimination3& s) {
+  return eliminate_stage<0>(s) && eliminate_stage<1>(s) && eliminate_stage<2>(s);
+}
+
+template <int k>
+inline void replay_stage(const elimination3& s, double b[3]) {
+  if (s.pivot_row[k] != k) std::swap(b[k], b[s.pivot_row[k]]);
+  b[k] = b[k] / s.pivot[k];
+#pragma GCC unroll 3
+  for (int i = 0; i < 3; ++i) {
+    if (i == k) continue;
+    b[i] = b[i] - b[k] * s.mult[k][i];
+  }
+}
+
+// Applies the stages done to b; after all three, b holds the solution.
+inline void replay(const elimination3& s, double b[3]) {
+  if (s.stages > 0) replay_stage<0>(s, b);
+  if (s.stages > 1) replay_stage<1>(s, b);
+  if (s.stages > 2) {
+    replay_stage<2>(s, b);
+    // The column swaps permuted the unknowns; undo them last to first.
+    for (int k = 2; k >= 0; --k) std::swap(b[k], b[s.pivot_col[k]]);
+  }
+}
+
+void report_singular(platform::io_context& io) { platform::write_fixed(io, platform::console, "(TR1,\"FAIL\")", {}); }
 
 }  // namespace
 
 void solve3_full_pivot(platform::io_context& io, mat33& a, vec3& b, std::int32_t& ok) {
-  system3 s;
-  for (int i = 0; i < 3; ++i) {
+  elimination3 s;
+  for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) s.a[i][j] = a.v[i][j];
-    s.b[i] = b.v[i];
-  }
-  const bool solved = eliminate_stage<0>(s) && eliminate_stage<1>(s) && eliminate_stage<2>(s);
-  if (solved) {
-    // The column swaps permuted the unknowns; undo them last to first.
-    for (int k = 2; k >= 0; --k) std::swap(s.b[k], s.b[s.pivot_col[k]]);
-  }
+  const bool solved = eliminate(s);
+  replay(s, b.v);
   // On failure a and b are left as far as the elimination got.
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) a.v[i][j] = s.a[i][j];
-    b.v[i] = s.b[i];
-  }
   if (!solved) {
-    platform::write_fixed(io, platform::console, "(TR1,\"FAIL\")", {});
+    report_singular(io);
     ok = 0;
     return;
   }
@@ -160,35 +190,34 @@ void integrate_clumps(model& m) {
     c.clump_wz(icl) = wz;
 
     // Members: v_s = v + w x (offset at mid-step), solved implicitly so that
-    // the offsets keep their length under rotation.
+    // the offsets keep their length under rotation. The matrix
+    // I - (dt/2)[w x] is the clump's; only the right-hand side is the member's.
     const double hw = 0.5 * dt;
+    elimination3 e;
+    e.a[0][0] = 1.0;
+    e.a[0][1] = hw * wz;
+    e.a[0][2] = -hw * wy;
+    e.a[1][0] = -hw * wz;
+    e.a[1][1] = 1.0;
+    e.a[1][2] = hw * wx;
+    e.a[2][0] = hw * wy;
+    e.a[2][1] = -hw * wx;
+    e.a[2][2] = 1.0;
+    const bool regular = eliminate(e);
     const std::int32_t nmem = c.clump_nmember(icl);
     for (std::int32_t j = 1; j <= nmem; ++j) {
       const std::int32_t is = c.clump_member(icl, j);
       const double rx = s.sphere_x(is) - hx;
       const double ry = s.sphere_y(is) - hy;
       const double rz = s.sphere_z(is) - hz;
-      mat33 a;
-      a(1, 1) = 1.0;
-      a(1, 2) = hw * wz;
-      a(1, 3) = -hw * wy;
-      a(2, 1) = -hw * wz;
-      a(2, 2) = 1.0;
-      a(2, 3) = hw * wx;
-      a(3, 1) = hw * wy;
-      a(3, 2) = -hw * wx;
-      a(3, 3) = 1.0;
-      vec3 b;
-      b(1) = vx + wy * rz - wz * ry;
-      b(2) = vy + wz * rx - wx * rz;
-      b(3) = vz + wx * ry - wy * rx;
-      std::int32_t ok = 0;
-      solve3_full_pivot(m.io, a, b, ok);
-      if (ok == 1) {
-        s.sphere_vx(is) = b(1);
-        s.sphere_vy(is) = b(2);
-        s.sphere_vz(is) = b(3);
+      if (regular) {
+        double b[3] = {vx + wy * rz - wz * ry, vy + wz * rx - wx * rz, vz + wx * ry - wy * rx};
+        replay(e, b);
+        s.sphere_vx(is) = b[0];
+        s.sphere_vy(is) = b[1];
+        s.sphere_vz(is) = b[2];
       } else {
+        report_singular(m.io);
         platform::pause_run(m.io, "222");
       }
       s.sphere_x(is) = s.sphere_x(is) + s.sphere_vx(is) * dt;
