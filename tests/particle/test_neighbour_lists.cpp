@@ -224,9 +224,11 @@ TEST_P(SphereSphereList, FullOwnerPausesAndNeverExceedsMxnb) {
   EXPECT_EQ(occurrences(text, "... mxnb too small ..."), 3u) << text;
 }
 
-// Bed of clumps of a few spheres in a box, with some pairs placed at exactly
-// the reach of their diameters and some touching.
-void random_bed(model& m, std::uint32_t seed, std::int32_t np, double box, std::int32_t mxnb) {
+// Bed of clumps of up to max_members spheres (within `spread` of a corner) in
+// a box, with some pairs placed at exactly the reach of their diameters and
+// some touching.
+void random_bed(model& m, std::uint32_t seed, std::int32_t np, double box, std::int32_t mxnb,
+                int max_members = 4, double spread = 0.004) {
   make_spheres(m, np, mxnb);
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -234,10 +236,10 @@ void random_bed(model& m, std::uint32_t seed, std::int32_t np, double box, std::
   while (i <= np) {
     ++clump;
     const double cx = box * u(gen), cy = box * u(gen), cz = box * u(gen);
-    const int members = 1 + static_cast<int>(4 * u(gen));
+    const int members = 1 + static_cast<int>(max_members * u(gen));
     for (int k = 0; k < members && i <= np; ++k, ++i) {
       const double d = 0.004 + 0.004 * u(gen);
-      place(m, i, cx + 0.004 * u(gen), cy + 0.004 * u(gen), cz + 0.004 * u(gen), d, clump);
+      place(m, i, cx + spread * u(gen), cy + spread * u(gen), cz + spread * u(gen), d, clump);
     }
   }
   // Partners on the threshold along an axis, touching, and a hair inside.
@@ -265,20 +267,24 @@ void expect_same_lists(const model& a, const model& b) {
 }
 
 // The grid search gives the list of the scan over all pairs, entry for entry,
-// with the same history over successive rebuilds and the same pauses.
+// with the same history over successive rebuilds and the same pauses; on beds
+// of small clumps and of large clumps of many overlapping spheres.
 TEST(SphereSphereListSearch, GridSearchAgreesWithScanOverAllPairs) {
   const struct {
     std::uint32_t seed;
     std::int32_t np;
     double box;
     std::int32_t mxnb;
-  } beds[] = {{1, 300, 0.05, 10}, {2, 800, 0.06, 10}, {3, 500, 0.03, 4}, {4, 60, 0.5, 10}, {5, 1, 0.1, 10}};
+    int max_members = 4;
+    double spread = 0.004;
+  } beds[] = {{1, 300, 0.05, 10},       {2, 800, 0.06, 10},        {3, 500, 0.03, 4}, {4, 60, 0.5, 10},
+              {5, 1, 0.1, 10},          {6, 2000, 0.12, 60, 80, 0.03}, {7, 1500, 0.08, 60, 40, 0.02}};
   for (const auto& bed : beds) {
     SCOPED_TRACE("seed " + std::to_string(bed.seed));
     const std::string enter(100000, '\n');
     captured_model fast(enter), all(enter);
-    random_bed(fast.m, bed.seed, bed.np, bed.box, bed.mxnb);
-    random_bed(all.m, bed.seed, bed.np, bed.box, bed.mxnb);
+    random_bed(fast.m, bed.seed, bed.np, bed.box, bed.mxnb, bed.max_members, bed.spread);
+    random_bed(all.m, bed.seed, bed.np, bed.box, bed.mxnb, bed.max_members, bed.spread);
     std::mt19937 gen(bed.seed + 100);
     std::normal_distribution<double> step(0.0, 0.001);
     for (int rebuild = 0; rebuild < 3; ++rebuild) {
