@@ -79,26 +79,35 @@ inline bool eliminate(elimination3& s) {
   return eliminate_stage<0>(s) && eliminate_stage<1>(s) && eliminate_stage<2>(s);
 }
 
-template <int k>
-inline void replay_stage(const elimination3& s, double b[3]) {
-  if (s.pivot_row[k] != k) std::swap(b[k], b[s.pivot_row[k]]);
-  b[k] = b[k] / s.pivot[k];
-#pragma GCC unroll 3
-  for (int i = 0; i < 3; ++i) {
-    if (i == k) continue;
-    b[i] = b[i] - b[k] * s.mult[k][i];
-  }
-}
-
-// Applies the stages done to b; after all three, b holds the solution.
+// Applies the stages done to b; after all three, b holds the solution. The
+// exchanges are the clump's, the same for every member, so they are tests
+// that the processor predicts, on values held in registers.
 inline void replay(const elimination3& s, double b[3]) {
-  if (s.stages > 0) replay_stage<0>(s, b);
-  if (s.stages > 1) replay_stage<1>(s, b);
-  if (s.stages > 2) {
-    replay_stage<2>(s, b);
-    // The column swaps permuted the unknowns; undo them last to first.
-    for (int k = 2; k >= 0; --k) std::swap(b[k], b[s.pivot_col[k]]);
+  double b0 = b[0], b1 = b[1], b2 = b[2];
+  if (s.stages > 0) {
+    if (s.pivot_row[0] == 1) std::swap(b0, b1);
+    if (s.pivot_row[0] == 2) std::swap(b0, b2);
+    b0 = b0 / s.pivot[0];
+    b1 = b1 - b0 * s.mult[0][1];
+    b2 = b2 - b0 * s.mult[0][2];
   }
+  if (s.stages > 1) {
+    if (s.pivot_row[1] == 2) std::swap(b1, b2);
+    b1 = b1 / s.pivot[1];
+    b0 = b0 - b1 * s.mult[1][0];
+    b2 = b2 - b1 * s.mult[1][2];
+  }
+  if (s.stages > 2) {
+    b2 = b2 / s.pivot[2];
+    b0 = b0 - b2 * s.mult[2][0];
+    b1 = b1 - b2 * s.mult[2][1];
+    // The column swaps permuted the unknowns; undo them last to first (the
+    // last stage has no choice of column).
+    if (s.pivot_col[1] == 2) std::swap(b1, b2);
+    if (s.pivot_col[0] == 1) std::swap(b0, b1);
+    if (s.pivot_col[0] == 2) std::swap(b0, b2);
+  }
+  b[0] = b0, b[1] = b1, b[2] = b2;
 }
 
 void report_singular(platform::io_context& io) { platform::write_fixed(io, platform::console, "(TR1,\"FAIL\")", {}); }
@@ -210,8 +219,8 @@ void integrate_clumps(model& m) {
       const double rx = s.sphere_x(is) - hx;
       const double ry = s.sphere_y(is) - hy;
       const double rz = s.sphere_z(is) - hz;
+      double b[3] = {vx + wy * rz - wz * ry, vy + wz * rx - wx * rz, vz + wx * ry - wy * rx};
       if (regular) {
-        double b[3] = {vx + wy * rz - wz * ry, vy + wz * rx - wx * rz, vz + wx * ry - wy * rx};
         replay(e, b);
         s.sphere_vx(is) = b[0];
         s.sphere_vy(is) = b[1];
@@ -219,10 +228,11 @@ void integrate_clumps(model& m) {
       } else {
         report_singular(m.io);
         platform::pause_run(m.io, "222");
+        b[0] = s.sphere_vx(is), b[1] = s.sphere_vy(is), b[2] = s.sphere_vz(is);
       }
-      s.sphere_x(is) = s.sphere_x(is) + s.sphere_vx(is) * dt;
-      s.sphere_y(is) = s.sphere_y(is) + s.sphere_vy(is) * dt;
-      s.sphere_z(is) = s.sphere_z(is) + s.sphere_vz(is) * dt;
+      s.sphere_x(is) = s.sphere_x(is) + b[0] * dt;
+      s.sphere_y(is) = s.sphere_y(is) + b[1] * dt;
+      s.sphere_z(is) = s.sphere_z(is) + b[2] * dt;
       s.sphere_wx(is) = wx;
       s.sphere_wy(is) = wy;
       s.sphere_wz(is) = wz;
