@@ -135,16 +135,18 @@ void BM_particle_step_with_rebuild(benchmark::State& state) {
 }
 
 // The list rebuild alone on the settled bed: binning, sphere-sphere,
-// sphere-wall and sphere-beam lists, as a rebuild step does them.
+// sphere-wall and sphere-beam lists, as a rebuild step does them (argument
+// 0), or one of the four (1 to 4).
 void BM_list_rebuild(benchmark::State& state) {
   sample_bed& b = bed();
   model& m = b.m;
+  const auto part = state.range(0);
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    bin_spheres_in_cells(m);
-    sphere_sphere_list(m);
-    sphere_wall_list(m);
-    sphere_beam_list(m);
+    if (part == 0 || part == 1) bin_spheres_in_cells(m);
+    if (part == 0 || part == 2) sphere_sphere_list(m);
+    if (part == 0 || part == 3) sphere_wall_list(m);
+    if (part == 0 || part == 4) sphere_beam_list(m);
     const auto t1 = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
@@ -154,6 +156,8 @@ void BM_list_rebuild(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_list_rebuild)
+    ->ArgName("part")
+    ->DenseRange(0, 4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)

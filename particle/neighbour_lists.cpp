@@ -212,8 +212,18 @@ void bin_spheres_in_cells(model& m) {
   // Only the binning writes the cells, so on the grid it binned last time the
   // cells it left empty are still empty: clearing the cells it filled clears
   // the grid. The grid holds many more cells than spheres.
+  // The cells lie far apart in memory: each is fetched a few cells ahead.
+  auto fetch_cell = [&g](std::int32_t ix, std::int32_t iy, std::int32_t iz) {
+    if (ix < 1 || ix > g.grid_nx || iy < 1 || iy > g.grid_ny || iz < 1 || iz > g.grid_nz) return;
+    __builtin_prefetch(&g.cell_members(ix, iy, iz, 1), 1);
+    __builtin_prefetch(&g.cell_count(ix, iy, iz), 1);
+  };
+  constexpr std::size_t ahead = 8;
   if (w.binned_grid == grid_identity(g)) {
-    for (std::size_t k = 0; k < w.binned_cells.size(); k += 3) {
+    const std::size_t nb = w.binned_cells.size();
+    for (std::size_t k = 0; k < nb; k += 3) {
+      if (k + 3 * ahead < nb)
+        fetch_cell(w.binned_cells[k + 3 * ahead], w.binned_cells[k + 3 * ahead + 1], w.binned_cells[k + 3 * ahead + 2]);
       const std::int32_t ix = w.binned_cells[k], iy = w.binned_cells[k + 1], iz = w.binned_cells[k + 2];
       for (std::int32_t slot = 1; slot <= cell_slots_used; ++slot) g.cell_members(ix, iy, iz, slot) = 0;
       g.cell_count(ix, iy, iz) = 0;
@@ -232,12 +242,17 @@ void bin_spheres_in_cells(model& m) {
   w.binned_grid = grid_identity(g);
 
   for (std::int32_t i = 1; i <= s.np; ++i) {
-    const std::int32_t ix = grid_cell_index(s.sphere_x(i), g.grid_x0, g.cell_size);
-    const std::int32_t iy = grid_cell_index(s.sphere_y(i), g.grid_y0, g.cell_size);
-    const std::int32_t iz = grid_cell_index(s.sphere_z(i), g.grid_z0, g.cell_size);
-    g.sphere_cell_ix(i) = ix;
-    g.sphere_cell_iy(i) = iy;
-    g.sphere_cell_iz(i) = iz;
+    g.sphere_cell_ix(i) = grid_cell_index(s.sphere_x(i), g.grid_x0, g.cell_size);
+    g.sphere_cell_iy(i) = grid_cell_index(s.sphere_y(i), g.grid_y0, g.cell_size);
+    g.sphere_cell_iz(i) = grid_cell_index(s.sphere_z(i), g.grid_z0, g.cell_size);
+  }
+  const std::int32_t np_ahead = s.np - static_cast<std::int32_t>(ahead);
+  for (std::int32_t i = 1; i <= s.np; ++i) {
+    if (i <= np_ahead) {
+      const std::int32_t k = i + static_cast<std::int32_t>(ahead);
+      fetch_cell(g.sphere_cell_ix(k), g.sphere_cell_iy(k), g.sphere_cell_iz(k));
+    }
+    const std::int32_t ix = g.sphere_cell_ix(i), iy = g.sphere_cell_iy(i), iz = g.sphere_cell_iz(i);
     // A sphere outside the grid is kept out of every cell, like one that
     // finds its cell full.
     if (ix < 1 || ix > g.grid_nx || iy < 1 || iy > g.grid_ny || iz < 1 || iz > g.grid_nz) continue;
