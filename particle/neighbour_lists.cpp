@@ -454,7 +454,8 @@ void sphere_sphere_list(model& m) {
         std::sort(b, e);
         for (const std::int32_t* j = b; j != e; ++j) enter(*j);
       },
-      [&](std::int32_t new_count) { mxnb_overflow(m, new_count); });
+      [&](std::int32_t new_count) { mxnb_overflow(m, new_count); },
+      [&](std::int32_t i) { return first[i] - first[i - 1]; });
 }
 
 void sphere_wall_list(model& m) {

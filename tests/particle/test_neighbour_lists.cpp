@@ -149,6 +149,33 @@ TEST_P(SphereSphereList, HistoryFollowsThePairAndIsLostWhenThePairLeaves) {
   EXPECT_EQ(m.pairs.nnb(1) + m.pairs.nnb(2) + m.pairs.nnb(3) + m.pairs.nnb(4), m.pairs.n_pair);
 }
 
+// A list read from a restart file need not hold an owner's partners in
+// ascending order: each pair still takes its own history.
+TEST_P(SphereSphereList, HistoryIsFoundInAnOldListInAnyOrder) {
+  captured_model c;
+  model& m = c.m;
+  make_spheres(m, 3);
+  place(m, 1, 0.0, 0.0, 0.0, 1.0, 1);
+  place(m, 2, 1.0, 0.0, 0.0, 1.0, 2);
+  place(m, 3, -1.0, 0.0, 0.0, 1.0, 3);
+  sphere_pair_list& p = m.pairs;
+  p.n_pair = 2;
+  p.nnb(1) = 2;
+  const std::int32_t old_partner[] = {3, 2};
+  for (std::int32_t k = 1; k <= 2; ++k) {
+    p.pair_i(k) = 1;
+    p.pair_j(k) = old_partner[k - 1];
+    p.pair_fn(k) = 10.0 * old_partner[k - 1];
+    p.pair_us_z(k) = -1.0 * old_partner[k - 1];
+  }
+  GetParam().build(m);
+  ASSERT_EQ(pairs_of(m), (std::vector<pair_entry>{{1, 2}, {1, 3}}));
+  EXPECT_EQ(p.pair_fn(1), 20.0);
+  EXPECT_EQ(p.pair_us_z(1), -2.0);
+  EXPECT_EQ(p.pair_fn(2), 30.0);
+  EXPECT_EQ(p.pair_us_z(2), -3.0);
+}
+
 TEST_P(SphereSphereList, SpheresOfOneClumpAreNeverListed) {
   captured_model c;
   model& m = c.m;
