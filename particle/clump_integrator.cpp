@@ -79,11 +79,13 @@ inline bool eliminate(elimination3& s) {
   return eliminate_stage<0>(s) && eliminate_stage<1>(s) && eliminate_stage<2>(s);
 }
 
-// Applies the stages done to b; after all three, b holds the solution. The
-// exchanges are the clump's, the same for every member, so they are tests
-// that the processor predicts, on values held in registers.
-inline void replay(const elimination3& s, double b[3]) {
-  double b0 = b[0], b1 = b[1], b2 = b[2];
+// Applies the stages done to (b0, b1, b2); after all three they hold the
+// solution. The exchanges are the clump's, the same for every member, so
+// they are tests that the processor predicts, on values held in registers.
+// V is a double, or a pair of doubles of two members (each lane rounds as a
+// double alone would).
+template <class V>
+inline void replay(const elimination3& s, V& b0, V& b1, V& b2) {
   if (s.stages > 0) {
     if (s.pivot_row[0] == 1) std::swap(b0, b1);
     if (s.pivot_row[0] == 2) std::swap(b0, b2);
@@ -107,8 +109,10 @@ inline void replay(const elimination3& s, double b[3]) {
     if (s.pivot_col[0] == 1) std::swap(b0, b1);
     if (s.pivot_col[0] == 2) std::swap(b0, b2);
   }
-  b[0] = b0, b[1] = b1, b[2] = b2;
 }
+
+// Two doubles side by side.
+typedef double double2 __attribute__((vector_size(16)));
 
 void report_singular(platform::io_context& io) { platform::write_fixed(io, platform::console, "(TR1,\"FAIL\")", {}); }
 
@@ -119,7 +123,7 @@ void solve3_full_pivot(platform::io_context& io, mat33& a, vec3& b, std::int32_t
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) s.a[i][j] = a.v[i][j];
   const bool solved = eliminate(s);
-  replay(s, b.v);
+  replay(s, b.v[0], b.v[1], b.v[2]);
   // On failure a and b are left as far as the elimination got.
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) a.v[i][j] = s.a[i][j];
@@ -214,25 +218,51 @@ void integrate_clumps(model& m) {
     e.a[2][2] = 1.0;
     const bool regular = eliminate(e);
     const std::int32_t nmem = c.clump_nmember(icl);
-    for (std::int32_t j = 1; j <= nmem; ++j) {
+    std::int32_t j = 1;
+    // Two members at a time: their divisions overlap.
+    if (regular) {
+      for (; j + 1 <= nmem; j += 2) {
+        const std::int32_t ia = c.clump_member(icl, j), ib = c.clump_member(icl, j + 1);
+        const double2 rx = double2{s.sphere_x(ia), s.sphere_x(ib)} - hx;
+        const double2 ry = double2{s.sphere_y(ia), s.sphere_y(ib)} - hy;
+        const double2 rz = double2{s.sphere_z(ia), s.sphere_z(ib)} - hz;
+        double2 b0 = vx + wy * rz - wz * ry, b1 = vy + wz * rx - wx * rz, b2 = vz + wx * ry - wy * rx;
+        replay(e, b0, b1, b2);
+        s.sphere_vx(ia) = b0[0], s.sphere_vx(ib) = b0[1];
+        s.sphere_vy(ia) = b1[0], s.sphere_vy(ib) = b1[1];
+        s.sphere_vz(ia) = b2[0], s.sphere_vz(ib) = b2[1];
+        const double2 x = double2{s.sphere_x(ia), s.sphere_x(ib)} + b0 * dt;
+        const double2 y = double2{s.sphere_y(ia), s.sphere_y(ib)} + b1 * dt;
+        const double2 z = double2{s.sphere_z(ia), s.sphere_z(ib)} + b2 * dt;
+        s.sphere_x(ia) = x[0], s.sphere_x(ib) = x[1];
+        s.sphere_y(ia) = y[0], s.sphere_y(ib) = y[1];
+        s.sphere_z(ia) = z[0], s.sphere_z(ib) = z[1];
+        for (const std::int32_t is : {ia, ib}) {
+          s.sphere_wx(is) = wx;
+          s.sphere_wy(is) = wy;
+          s.sphere_wz(is) = wz;
+        }
+      }
+    }
+    for (; j <= nmem; ++j) {
       const std::int32_t is = c.clump_member(icl, j);
       const double rx = s.sphere_x(is) - hx;
       const double ry = s.sphere_y(is) - hy;
       const double rz = s.sphere_z(is) - hz;
-      double b[3] = {vx + wy * rz - wz * ry, vy + wz * rx - wx * rz, vz + wx * ry - wy * rx};
+      double b0 = vx + wy * rz - wz * ry, b1 = vy + wz * rx - wx * rz, b2 = vz + wx * ry - wy * rx;
       if (regular) {
-        replay(e, b);
-        s.sphere_vx(is) = b[0];
-        s.sphere_vy(is) = b[1];
-        s.sphere_vz(is) = b[2];
+        replay(e, b0, b1, b2);
+        s.sphere_vx(is) = b0;
+        s.sphere_vy(is) = b1;
+        s.sphere_vz(is) = b2;
       } else {
         report_singular(m.io);
         platform::pause_run(m.io, "222");
-        b[0] = s.sphere_vx(is), b[1] = s.sphere_vy(is), b[2] = s.sphere_vz(is);
+        b0 = s.sphere_vx(is), b1 = s.sphere_vy(is), b2 = s.sphere_vz(is);
       }
-      s.sphere_x(is) = s.sphere_x(is) + b[0] * dt;
-      s.sphere_y(is) = s.sphere_y(is) + b[1] * dt;
-      s.sphere_z(is) = s.sphere_z(is) + b[2] * dt;
+      s.sphere_x(is) = s.sphere_x(is) + b0 * dt;
+      s.sphere_y(is) = s.sphere_y(is) + b1 * dt;
+      s.sphere_z(is) = s.sphere_z(is) + b2 * dt;
       s.sphere_wx(is) = wx;
       s.sphere_wy(is) = wy;
       s.sphere_wz(is) = wz;
