@@ -56,7 +56,7 @@ void grow(std::vector<T>& v, std::size_t n) {
 // the largest diameter Dmax, which bins the spheres so that the groups near a
 // group are found from the cells around its box.
 struct search_grid {
-  double x0 = 0.0, y0 = 0.0, z0 = 0.0, edge = 1.0, dmax = 0.0;
+  double x0 = 0.0, y0 = 0.0, z0 = 0.0, edge = 1.0, inv_edge = 1.0, dmax = 0.0;
   std::int64_t nx = 1, ny = 1, nz = 1;
 };
 
@@ -76,7 +76,7 @@ search_grid build_search_grid(model& m) {
   particle_work& w = m.work;
   const std::int32_t np = s.np;
   const std::size_t n = static_cast<std::size_t>(np > 0 ? np : 0);
-  grow(w.search_sphere_cell, n + 1);
+  grow(w.search_sphere_group, n + 1);
   grow(w.search_entry_group, n);
   grow(w.search_run_end, n);
 
@@ -88,16 +88,16 @@ search_grid build_search_grid(model& m) {
   for (std::int32_t i = 1; i <= np; ++i) {
     const double x = s.sphere_x(i), y = s.sphere_y(i), z = s.sphere_z(i);
     const bool defined = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
-    w.search_sphere_cell[static_cast<std::size_t>(i)] = defined ? 0 : -1;
+    w.search_sphere_group[static_cast<std::size_t>(i)] = defined ? 0 : -1;
     if (!defined) continue;
-    if (i == 1 || w.search_sphere_cell[static_cast<std::size_t>(i - 1)] < 0 ||
+    if (i == 1 || w.search_sphere_group[static_cast<std::size_t>(i - 1)] < 0 ||
         s.sphere_clump(i) != s.sphere_clump(i - 1))
       ++ng;
   }
   grow(w.search_groups, ng);
   grow(w.search_group_seen, ng);
   sphere_group* groups = w.search_groups.data();
-  std::int32_t* group_of = w.search_sphere_cell.data();  // the group until binned
+  std::int32_t* group_of = w.search_sphere_group.data();
   std::int32_t k = -1;
   for (std::int32_t i = 1; i <= np; ++i) {
     if (group_of[i] < 0) continue;
@@ -150,26 +150,27 @@ search_grid build_search_grid(model& m) {
   grow(w.search_cell_start, static_cast<std::size_t>(max_cells) + 1);
   std::int32_t* start = w.search_cell_start.data();
   std::fill(start, start + ncell + 1, 0);
-  // From here on search_sphere_cell holds the cell of each sphere; the
-  // group is kept in the entry table.
-  std::int32_t* cell_of = w.search_sphere_cell.data();
+  // The cell of each binned sphere (scaled by the reciprocal edge: the
+  // search only needs the same monotonic map for the spheres and for the
+  // bounds of the boxes), kept for the second pass in the storage of the
+  // near spheres, which is free until the search.
+  g.inv_edge = 1.0 / g.edge;
+  grow(w.search_hits, n + 1);
+  std::int32_t* cell_of = w.search_hits.data();
   for (std::int32_t i = 1; i <= np; ++i) {
-    if (cell_of[i] < 0) continue;
-    const std::int64_t cx = clamp_cell((s.sphere_x(i) - g.x0) / g.edge, g.nx);
-    const std::int64_t cy = clamp_cell((s.sphere_y(i) - g.y0) / g.edge, g.ny);
-    const std::int64_t cz = clamp_cell((s.sphere_z(i) - g.z0) / g.edge, g.nz);
+    if (group_of[i] < 0) continue;
+    const std::int64_t cx = clamp_cell((s.sphere_x(i) - g.x0) * g.inv_edge, g.nx);
+    const std::int64_t cy = clamp_cell((s.sphere_y(i) - g.y0) * g.inv_edge, g.ny);
+    const std::int64_t cz = clamp_cell((s.sphere_z(i) - g.z0) * g.inv_edge, g.nz);
     const std::int32_t c = static_cast<std::int32_t>((cz * g.ny + cy) * g.nx + cx);
+    cell_of[i] = c;
     start[c + 1] += 1;
   }
   for (std::size_t c = 0; c < ncell; ++c) start[c + 1] += start[c];
   for (std::int32_t i = 1; i <= np; ++i) {
-    const std::int32_t grp = cell_of[i];
+    const std::int32_t grp = group_of[i];
     if (grp < 0) continue;
-    const std::int64_t cx = clamp_cell((s.sphere_x(i) - g.x0) / g.edge, g.nx);
-    const std::int64_t cy = clamp_cell((s.sphere_y(i) - g.y0) / g.edge, g.ny);
-    const std::int64_t cz = clamp_cell((s.sphere_z(i) - g.z0) / g.edge, g.nz);
-    const std::int32_t c = static_cast<std::int32_t>((cz * g.ny + cy) * g.nx + cx);
-    w.search_entry_group[static_cast<std::size_t>(start[c]++)] = grp;
+    w.search_entry_group[static_cast<std::size_t>(start[cell_of[i]]++)] = grp;
   }
   // start[c] now ends cell c; shift back so that it begins it.
   for (std::size_t c = ncell; c >= 1; --c) start[c] = start[c - 1];
@@ -318,7 +319,6 @@ void sphere_sphere_list(model& m) {
   // Near groups of one group, and the spheres of a near group within reach
   // of its box: each at most one per group or sphere.
   grow(w.search_near, static_cast<std::size_t>(ng));
-  grow(w.search_hits, n);
   std::int32_t* near = w.search_near.data();
   std::int32_t* hits = w.search_hits.data();
   grow(w.search_side, n);
@@ -337,12 +337,12 @@ void sphere_sphere_list(model& m) {
     const sphere_group& ga = groups[a];
     const double reach_any = pair_reach(ga.dmax, g.dmax) * slack;
     if (!(reach_any > 0.0)) continue;  // no partner can be listed
-    const std::int64_t xa = clamp_cell((ga.lo[0] - reach_any - g.x0) / g.edge, g.nx);
-    const std::int64_t xb = clamp_cell((ga.hi[0] + reach_any - g.x0) / g.edge, g.nx);
-    const std::int64_t ya = clamp_cell((ga.lo[1] - reach_any - g.y0) / g.edge, g.ny);
-    const std::int64_t yb = clamp_cell((ga.hi[1] + reach_any - g.y0) / g.edge, g.ny);
-    const std::int64_t za = clamp_cell((ga.lo[2] - reach_any - g.z0) / g.edge, g.nz);
-    const std::int64_t zb = clamp_cell((ga.hi[2] + reach_any - g.z0) / g.edge, g.nz);
+    const std::int64_t xa = clamp_cell((ga.lo[0] - reach_any - g.x0) * g.inv_edge, g.nx);
+    const std::int64_t xb = clamp_cell((ga.hi[0] + reach_any - g.x0) * g.inv_edge, g.nx);
+    const std::int64_t ya = clamp_cell((ga.lo[1] - reach_any - g.y0) * g.inv_edge, g.ny);
+    const std::int64_t yb = clamp_cell((ga.hi[1] + reach_any - g.y0) * g.inv_edge, g.ny);
+    const std::int64_t za = clamp_cell((ga.lo[2] - reach_any - g.z0) * g.inv_edge, g.nz);
+    const std::int64_t zb = clamp_cell((ga.hi[2] + reach_any - g.z0) * g.inv_edge, g.nz);
     std::int32_t nnear = 0;
     for (std::int64_t z = za; z <= zb; ++z)
       for (std::int64_t y = ya; y <= yb; ++y) {

@@ -29,9 +29,9 @@ struct particle_work {
   // partners.
   std::vector<std::int32_t> found_lower, found_higher;
   std::vector<std::int32_t> owner_first, owner_partners;
-  // Search cell of each sphere (-1: not binned); the group of each entry in
-  // cell order, and past the last of the following entries of its group.
-  std::vector<std::int32_t> search_sphere_cell;
+  // Group of each sphere (-1: not binned); the group of each entry in cell
+  // order, and past the last of the following entries of its group.
+  std::vector<std::int32_t> search_sphere_group;
   std::vector<std::int32_t> search_entry_group, search_run_end;
   // The groups of spheres (runs of one clump), the last group that found
   // each as near, the near groups of one group and the spheres of a near
