@@ -357,6 +357,9 @@ void sphere_sphere_list(model& m) {
         }
       }
 
+    // In ascending order, so that the partners of each sphere are found in
+    // ascending order: groups stand in sphere order.
+    std::sort(near, near + nnear);
     for (std::int32_t k = 0; k < nnear; ++k) {
       const sphere_group& gb = groups[near[k]];
       if (gb.clump == ga.clump) continue;  // never listed
@@ -373,17 +376,22 @@ void sphere_sphere_list(model& m) {
       // largest diameter of those; then the spheres of b within their reach
       // of that box. Only these can form pairs.
       std::int32_t na = 0;
-      double lo[3] = {inf, inf, inf}, hi[3] = {-inf, -inf, -inf};
-      double dmax_a = 0.0;
       for (std::int32_t i = ga.first; i < ga.end; ++i) {
         const double p[3] = {X[i], Y[i], Z[i]};
         const double r = pair_reach(D[i], gb.dmax) * slack;
-        if (!(box_distance_sq(p, gb.lo, gb.hi) <= r * r)) continue;
-        side_a[na++] = i;
-        for (int c = 0; c < 3; ++c) lo[c] = std::min(lo[c], p[c]), hi[c] = std::max(hi[c], p[c]);
-        if (D[i] > dmax_a) dmax_a = D[i];
+        side_a[na] = i;
+        na += box_distance_sq(p, gb.lo, gb.hi) <= r * r;
       }
       if (na == 0) continue;
+      double lo[3] = {inf, inf, inf}, hi[3] = {-inf, -inf, -inf};
+      double dmax_a = 0.0;
+      for (std::int32_t k2 = 0; k2 < na; ++k2) {
+        const std::int32_t i = side_a[k2];
+        lo[0] = std::min(lo[0], X[i]), hi[0] = std::max(hi[0], X[i]);
+        lo[1] = std::min(lo[1], Y[i]), hi[1] = std::max(hi[1], Y[i]);
+        lo[2] = std::min(lo[2], Z[i]), hi[2] = std::max(hi[2], Z[i]);
+        if (D[i] > dmax_a) dmax_a = D[i];
+      }
       std::int32_t nhit = 0;
       for (std::int32_t j = gb.first; j < gb.end; ++j) {
         const double p[3] = {X[j], Y[j], Z[j]};
@@ -433,8 +441,8 @@ void sphere_sphere_list(model& m) {
     }
   }
 
-  // Regroup by lower sphere (counting sort); each sphere's few partners are
-  // then put in ascending order.
+  // Regroup by lower sphere (counting sort, which keeps each sphere's
+  // partners in the ascending order they were found in).
   grow(w.owner_first, n + 2);
   std::int32_t* first = w.owner_first.data();
   std::fill(first, first + n + 2, 0);
@@ -449,10 +457,8 @@ void sphere_sphere_list(model& m) {
   rebuild_pair_list(
       sphere_pairs(m), w.scratch_partner, w.scratch_history,
       [&](std::int32_t i, auto& enter) {
-        std::int32_t* b = partners + first[i - 1];
-        std::int32_t* e = partners + first[i];
-        std::sort(b, e);
-        for (const std::int32_t* j = b; j != e; ++j) enter(*j);
+        const std::int32_t* e = partners + first[i];
+        for (const std::int32_t* j = partners + first[i - 1]; j != e; ++j) enter(*j);
       },
       [&](std::int32_t new_count) { mxnb_overflow(m, new_count); },
       [&](std::int32_t i) { return first[i] - first[i - 1]; });
