@@ -321,9 +321,13 @@ void sphere_sphere_list(model& m) {
   grow(w.search_near, static_cast<std::size_t>(ng));
   std::int32_t* near = w.search_near.data();
   std::int32_t* hits = w.search_hits.data();
-  grow(w.search_side, n);
+  // The two sides of a pair of groups hold at most a group's spheres.
+  std::size_t largest = 0;
+  for (std::int32_t a = 0; a < ng; ++a)
+    largest = std::max(largest, static_cast<std::size_t>(groups[a].end - groups[a].first));
+  grow(w.search_side, largest);
   std::int32_t* side_a = w.search_side.data();
-  grow(w.search_side_pos, 4 * n + 4);
+  grow(w.search_side_pos, 4 * largest + 4);
   double* bpos = w.search_side_pos.data();
   const double inf = std::numeric_limits<double>::infinity();
   std::fill(seen, seen + ng, -1);
