@@ -257,7 +257,9 @@ void bin_spheres_in_cells(model& m) {
     // A sphere outside the grid is kept out of every cell, like one that
     // finds its cell full.
     if (ix < 1 || ix > g.grid_nx || iy < 1 || iy > g.grid_ny || iz < 1 || iz > g.grid_nz) continue;
-    for (std::int32_t slot = 1; slot <= cell_slots_used; ++slot) {
+    // The slots below the count are taken: start the look there.
+    const std::int32_t taken = g.cell_count(ix, iy, iz);
+    for (std::int32_t slot = taken >= 0 && taken < cell_slots_used ? taken + 1 : 1; slot <= cell_slots_used; ++slot) {
       if (g.cell_members(ix, iy, iz, slot) == 0) {
         g.cell_members(ix, iy, iz, slot) = i;
         g.cell_count(ix, iy, iz) += 1;
@@ -361,9 +363,6 @@ void sphere_sphere_list(model& m) {
         }
       }
 
-    // In ascending order, so that the partners of each sphere are found in
-    // ascending order: groups stand in sphere order.
-    std::sort(near, near + nnear);
     for (std::int32_t k = 0; k < nnear; ++k) {
       const sphere_group& gb = groups[near[k]];
       if (gb.clump == ga.clump) continue;  // never listed
@@ -445,8 +444,9 @@ void sphere_sphere_list(model& m) {
     }
   }
 
-  // Regroup by lower sphere (counting sort, which keeps each sphere's
-  // partners in the ascending order they were found in).
+  // Regroup by lower sphere (counting sort); each sphere's few partners are
+  // then put in ascending order. They come ascending from each near group,
+  // and mostly from one.
   grow(w.owner_first, n + 2);
   std::int32_t* first = w.owner_first.data();
   std::fill(first, first + n + 2, 0);
@@ -461,8 +461,10 @@ void sphere_sphere_list(model& m) {
   rebuild_pair_list(
       sphere_pairs(m), w.scratch_partner, w.scratch_history,
       [&](std::int32_t i, auto& enter) {
-        const std::int32_t* e = partners + first[i];
-        for (const std::int32_t* j = partners + first[i - 1]; j != e; ++j) enter(*j);
+        std::int32_t* b = partners + first[i - 1];
+        std::int32_t* e = partners + first[i];
+        if (!std::is_sorted(b, e)) std::sort(b, e);
+        for (const std::int32_t* j = b; j != e; ++j) enter(*j);
       },
       [&](std::int32_t new_count) { mxnb_overflow(m, new_count); },
       [&](std::int32_t i) { return first[i] - first[i - 1]; });
