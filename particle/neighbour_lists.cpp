@@ -375,6 +375,18 @@ void sphere_sphere_list(model& m) {
         gap_sq += gap * gap;
       }
       if (gap_sq > reach * reach) continue;
+      // Pairs of small groups are tested directly.
+      if ((ga.end - ga.first) * (gb.end - gb.first) <= 16) {
+        for (std::int32_t i = ga.first; i < ga.end; ++i)
+          for (std::int32_t j = gb.first; j < gb.end; ++j) {
+            const double dist_sq = centre_distance_sq(X[i] - X[j], Y[i] - Y[j], Z[i] - Z[j]);
+            if (pair_accepted(pair_reach(D[i], D[j]), dist_sq)) {
+              w.found_lower.push_back(i);
+              w.found_higher.push_back(j);
+            }
+          }
+        continue;
+      }
       // Spheres of a within their reach of the box of b, and the box and
       // largest diameter of those; then the spheres of b within their reach
       // of that box. Only these can form pairs.
