@@ -32,6 +32,12 @@ inline double pair_reach(double di, double dj) { return (di + dj) * 0.6f; }
 inline double centre_distance_sq(double dx, double dy, double dz) { return dx * dx + dy * dy + dz * dz; }
 inline bool pair_accepted(double reach, double dist_sq) { return reach > std::sqrt(dist_sq); }
 
+// Rounding is monotonic, so no reach of a pair exceeds pair_reach of the
+// largest diameters of its spheres' groups, and no listed pair is farther
+// apart on an axis than its centre distance; the search widens the reaches by
+// this factor, which covers the rounding of box corners and distances.
+constexpr double reach_slack = 1.000001;
+
 // Squared distance of point p from the box lo..hi (0 inside).
 inline double box_distance_sq(const double p[3], const double lo[3], const double hi[3]) {
   double sum = 0.0;
@@ -40,6 +46,43 @@ inline double box_distance_sq(const double p[3], const double lo[3], const doubl
     sum += gap * gap;
   }
   return sum;
+}
+
+// Gathers into `out` the spheres first..end - 1 (centres X, Y, Z and
+// diameters D, indexed by sphere number) that lie within their largest reach
+// of a partner of diameter at most d_other, widened by `slack`, from the box
+// lo..hi; two spheres at a time, without a branch. Returns their count.
+inline std::int32_t near_box(const double* X, const double* Y, const double* Z, const double* D,
+                             std::int32_t first, std::int32_t end, const double lo[3], const double hi[3],
+                             double d_other, std::int32_t* out) {
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d lx = _mm_set1_pd(lo[0]), ly = _mm_set1_pd(lo[1]), lz = _mm_set1_pd(lo[2]);
+  const __m128d hx = _mm_set1_pd(hi[0]), hy = _mm_set1_pd(hi[1]), hz = _mm_set1_pd(hi[2]);
+  const __m128d dother = _mm_set1_pd(d_other);
+  const __m128d factor = _mm_set1_pd(static_cast<double>(0.6f) * reach_slack);
+  auto gap = [&](__m128d p, __m128d l, __m128d h) {
+    const __m128d g = _mm_max_pd(_mm_max_pd(zero, _mm_sub_pd(l, p)), _mm_sub_pd(p, h));
+    return _mm_mul_pd(g, g);
+  };
+  std::int32_t n = 0;
+  std::int32_t i = first;
+  for (; i + 1 < end; i += 2) {
+    const __m128d sum = _mm_add_pd(_mm_add_pd(gap(_mm_loadu_pd(X + i), lx, hx), gap(_mm_loadu_pd(Y + i), ly, hy)),
+                                   gap(_mm_loadu_pd(Z + i), lz, hz));
+    const __m128d r = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(D + i), dother), factor);
+    const int mask = _mm_movemask_pd(_mm_cmple_pd(sum, _mm_mul_pd(r, r)));
+    out[n] = i;
+    n += mask & 1;
+    out[n] = i + 1;
+    n += mask >> 1;
+  }
+  if (i < end) {
+    const double p[3] = {X[i], Y[i], Z[i]};
+    const double r = pair_reach(D[i], d_other) * reach_slack;
+    out[n] = i;
+    n += box_distance_sq(p, lo, hi) <= r * r;
+  }
+  return n;
 }
 
 void mxnb_overflow(model& m, std::int32_t new_count) {
@@ -334,11 +377,7 @@ void sphere_sphere_list(model& m) {
   const double inf = std::numeric_limits<double>::infinity();
   std::fill(seen, seen + ng, -1);
 
-  // Rounding is monotonic, so no reach of a pair exceeds pair_reach of the
-  // largest diameters of its groups, and no listed pair is farther apart on
-  // an axis than its centre distance; the factor covers the rounding of the
-  // box corners and distances.
-  constexpr double slack = 1.000001;
+  constexpr double slack = reach_slack;
   for (std::int32_t a = 0; a < ng; ++a) {
     const sphere_group& ga = groups[a];
     const double reach_any = pair_reach(ga.dmax, g.dmax) * slack;
@@ -390,13 +429,7 @@ void sphere_sphere_list(model& m) {
       // Spheres of a within their reach of the box of b, and the box and
       // largest diameter of those; then the spheres of b within their reach
       // of that box. Only these can form pairs.
-      std::int32_t na = 0;
-      for (std::int32_t i = ga.first; i < ga.end; ++i) {
-        const double p[3] = {X[i], Y[i], Z[i]};
-        const double r = pair_reach(D[i], gb.dmax) * slack;
-        side_a[na] = i;
-        na += box_distance_sq(p, gb.lo, gb.hi) <= r * r;
-      }
+      const std::int32_t na = near_box(X, Y, Z, D, ga.first, ga.end, gb.lo, gb.hi, gb.dmax, side_a);
       if (na == 0) continue;
       double lo[3] = {inf, inf, inf}, hi[3] = {-inf, -inf, -inf};
       double dmax_a = 0.0;
@@ -407,13 +440,7 @@ void sphere_sphere_list(model& m) {
         lo[2] = std::min(lo[2], Z[i]), hi[2] = std::max(hi[2], Z[i]);
         if (D[i] > dmax_a) dmax_a = D[i];
       }
-      std::int32_t nhit = 0;
-      for (std::int32_t j = gb.first; j < gb.end; ++j) {
-        const double p[3] = {X[j], Y[j], Z[j]};
-        const double r = pair_reach(dmax_a, D[j]) * slack;
-        hits[nhit] = j;
-        nhit += box_distance_sq(p, lo, hi) <= r * r;
-      }
+      const std::int32_t nhit = near_box(X, Y, Z, D, gb.first, gb.end, lo, hi, dmax_a, hits);
       if (nhit == 0) continue;
       // Their centres and diameters side by side, padded to an even count
       // with a copy that the test below passes over.
