@@ -302,7 +302,8 @@ void bin_spheres_in_cells(model& m) {
     if (ix < 1 || ix > g.grid_nx || iy < 1 || iy > g.grid_ny || iz < 1 || iz > g.grid_nz) continue;
     // The slots below the count are taken: start the look there.
     const std::int32_t taken = g.cell_count(ix, iy, iz);
-    for (std::int32_t slot = taken >= 0 && taken < cell_slots_used ? taken + 1 : 1; slot <= cell_slots_used; ++slot) {
+    const std::int32_t from = taken >= 0 && taken < cell_slots_used ? taken + 1 : 1;
+    for (std::int32_t slot = from; slot <= cell_slots_used; ++slot) {
       if (g.cell_members(ix, iy, iz, slot) == 0) {
         g.cell_members(ix, iy, iz, slot) = i;
         g.cell_count(ix, iy, iz) += 1;
@@ -452,7 +453,10 @@ void sphere_sphere_list(model& m) {
         const std::int32_t j = hits[h];
         bx[h] = X[j], by[h] = Y[j], bz[h] = Z[j], bd[h] = D[j];
       }
-      if (nhit % 2 == 1) bx[nhit] = bx[nhit - 1], by[nhit] = by[nhit - 1], bz[nhit] = bz[nhit - 1], bd[nhit] = bd[nhit - 1];
+      if (nhit % 2 == 1) {
+        bx[nhit] = bx[nhit - 1], by[nhit] = by[nhit - 1];
+        bz[nhit] = bz[nhit - 1], bd[nhit] = bd[nhit - 1];
+      }
       for (std::int32_t k2 = 0; k2 < na; ++k2) {
         const std::int32_t i = side_a[k2];
         const double xi = X[i], yi = Y[i], zi = Z[i], di = D[i];

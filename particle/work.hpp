@@ -34,8 +34,9 @@ struct particle_work {
   std::vector<std::int32_t> search_sphere_group;
   std::vector<std::int32_t> search_entry_group, search_run_end;
   // The groups of spheres (runs of one clump), the last group that found
-  // each as near, the near groups of one group and the spheres of a near
-  // group that reach the group's box.
+  // each as near, the near groups of one group; of a pair of groups the
+  // spheres of the near group and of the group that reach the other's box,
+  // and the centres and diameters of the former side by side.
   std::vector<sphere_group> search_groups;
   std::int32_t search_group_count = 0;
   std::vector<std::int32_t> search_group_seen, search_near, search_hits, search_side;
