@@ -1,7 +1,8 @@
 // Particle step on the full sample bed (747 clumps, about 52000 spheres, the
-// sample frame): a step that reuses the neighbour lists and a step that
-// rebuilds them. Each reported time is one dem_step; the bed is set up once,
-// as the trackbox set-up does, from the deck set that make_sample writes.
+// sample frame): a step that reuses the neighbour lists, a step that rebuilds
+// them, and the list rebuild alone. Each reported step time is one dem_step;
+// the bed is set up once, as the trackbox set-up does, from the deck set that
+// make_sample writes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -133,8 +134,35 @@ void BM_particle_step_with_rebuild(benchmark::State& state) {
   report(state, b);
 }
 
+// The list rebuild alone on the settled bed: binning, sphere-sphere,
+// sphere-wall and sphere-beam lists, as a rebuild step does them (argument
+// 0), or one of the four (1 to 4).
+void BM_list_rebuild(benchmark::State& state) {
+  sample_bed& b = bed();
+  model& m = b.m;
+  const auto part = state.range(0);
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (part == 0 || part == 1) bin_spheres_in_cells(m);
+    if (part == 0 || part == 2) sphere_sphere_list(m);
+    if (part == 0 || part == 3) sphere_wall_list(m);
+    if (part == 0 || part == 4) sphere_beam_list(m);
+    const auto t1 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  report(state, b);
+}
+
 }  // namespace
 
+BENCHMARK(BM_list_rebuild)
+    ->ArgName("part")
+    ->DenseRange(0, 4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_particle_step_without_rebuild)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <emmintrin.h>
 #include <limits>
 
 #include "particle/pair_rebuild.hpp"
@@ -31,12 +32,57 @@ inline double pair_reach(double di, double dj) { return (di + dj) * 0.6f; }
 inline double centre_distance_sq(double dx, double dy, double dz) { return dx * dx + dy * dy + dz * dz; }
 inline bool pair_accepted(double reach, double dist_sq) { return reach > std::sqrt(dist_sq); }
 
-// True when dist_sq lies so far beyond reach^2 that the exact test above must
-// fail whatever the rounding of the square root; saves the root for most of
-// the candidates. Tiny or undefined reaches are left to the exact test.
-inline bool surely_out_of_reach(double reach, double dist_sq) {
-  const double reach_sq = reach * reach;
-  return reach_sq > 1e-200 && dist_sq > reach_sq * 1.000000001;
+// Rounding is monotonic, so no reach of a pair exceeds pair_reach of the
+// largest diameters of its spheres' groups, and no listed pair is farther
+// apart on an axis than its centre distance; the search widens the reaches by
+// this factor, which covers the rounding of box corners and distances.
+constexpr double reach_slack = 1.000001;
+
+// Squared distance of point p from the box lo..hi (0 inside).
+inline double box_distance_sq(const double p[3], const double lo[3], const double hi[3]) {
+  double sum = 0.0;
+  for (int c = 0; c < 3; ++c) {
+    const double gap = std::max({0.0, lo[c] - p[c], p[c] - hi[c]});
+    sum += gap * gap;
+  }
+  return sum;
+}
+
+// Gathers into `out` the spheres first..end - 1 (centres X, Y, Z and
+// diameters D, indexed by sphere number) that lie within their largest reach
+// of a partner of diameter at most d_other, widened by `slack`, from the box
+// lo..hi; two spheres at a time, without a branch. Returns their count.
+inline std::int32_t near_box(const double* X, const double* Y, const double* Z, const double* D,
+                             std::int32_t first, std::int32_t end, const double lo[3], const double hi[3],
+                             double d_other, std::int32_t* out) {
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d lx = _mm_set1_pd(lo[0]), ly = _mm_set1_pd(lo[1]), lz = _mm_set1_pd(lo[2]);
+  const __m128d hx = _mm_set1_pd(hi[0]), hy = _mm_set1_pd(hi[1]), hz = _mm_set1_pd(hi[2]);
+  const __m128d dother = _mm_set1_pd(d_other);
+  const __m128d factor = _mm_set1_pd(static_cast<double>(0.6f) * reach_slack);
+  auto gap = [&](__m128d p, __m128d l, __m128d h) {
+    const __m128d g = _mm_max_pd(_mm_max_pd(zero, _mm_sub_pd(l, p)), _mm_sub_pd(p, h));
+    return _mm_mul_pd(g, g);
+  };
+  std::int32_t n = 0;
+  std::int32_t i = first;
+  for (; i + 1 < end; i += 2) {
+    const __m128d sum = _mm_add_pd(_mm_add_pd(gap(_mm_loadu_pd(X + i), lx, hx), gap(_mm_loadu_pd(Y + i), ly, hy)),
+                                   gap(_mm_loadu_pd(Z + i), lz, hz));
+    const __m128d r = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(D + i), dother), factor);
+    const int mask = _mm_movemask_pd(_mm_cmple_pd(sum, _mm_mul_pd(r, r)));
+    out[n] = i;
+    n += mask & 1;
+    out[n] = i + 1;
+    n += mask >> 1;
+  }
+  if (i < end) {
+    const double p[3] = {X[i], Y[i], Z[i]};
+    const double r = pair_reach(D[i], d_other) * reach_slack;
+    out[n] = i;
+    n += box_distance_sq(p, lo, hi) <= r * r;
+  }
+  return n;
 }
 
 void mxnb_overflow(model& m, std::int32_t new_count) {
@@ -50,11 +96,10 @@ void grow(std::vector<T>& v, std::size_t n) {
 }
 
 // A uniform grid over the bounding box of the spheres with cells of 0.8 times
-// the largest diameter Dmax. A sphere i can only be listed with spheres whose
-// centres lie within its largest reach (D_i + Dmax) * 0.6 on every axis, so
-// it searches the box of cells that this reach spans around its centre.
+// the largest diameter Dmax, which bins the spheres so that the groups near a
+// group are found from the cells around its box.
 struct search_grid {
-  double x0 = 0.0, y0 = 0.0, z0 = 0.0, edge = 1.0, dmax = 0.0;
+  double x0 = 0.0, y0 = 0.0, z0 = 0.0, edge = 1.0, inv_edge = 1.0, dmax = 0.0;
   std::int64_t nx = 1, ny = 1, nz = 1;
 };
 
@@ -64,30 +109,60 @@ std::int64_t clamp_cell(double t, std::int64_t n) {
   return static_cast<std::int64_t>(t);
 }
 
-// Bins spheres 1..np into the search grid (counting sort, ascending sphere
-// number within a cell). Spheres with a coordinate that is not finite are not
-// binned: their distance to any sphere is not finite, so they are never listed.
+// Forms the groups and bins spheres 1..np into the search grid (counting
+// sort, ascending sphere number within a cell), keeping the group of each
+// entry. Spheres with a coordinate that is not finite belong to no group and
+// are not binned: their distance to any sphere is not finite, so they are
+// never listed.
 search_grid build_search_grid(model& m) {
   const sphere_state& s = m.spheres;
   particle_work& w = m.work;
   const std::int32_t np = s.np;
   const std::size_t n = static_cast<std::size_t>(np > 0 ? np : 0);
-  grow(w.search_sphere_cell, n + 1);
-  grow(w.search_cell_spheres, n);
-  grow(w.search_pos, 4 * n);
-  grow(w.search_clump, n);
+  grow(w.search_sphere_group, n + 1);
+  grow(w.search_entry_group, n);
   grow(w.search_run_end, n);
 
   const double inf = std::numeric_limits<double>::infinity();
   double xmin = inf, ymin = inf, zmin = inf, xmax = -inf, ymax = -inf, zmax = -inf;
   double dmax = 0.0;
+  std::size_t ng = 0;
+  // Groups are counted first so that their storage is sized once.
   for (std::int32_t i = 1; i <= np; ++i) {
     const double x = s.sphere_x(i), y = s.sphere_y(i), z = s.sphere_z(i);
-    if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(z))) continue;
-    xmin = std::min(xmin, x), xmax = std::max(xmax, x);
-    ymin = std::min(ymin, y), ymax = std::max(ymax, y);
-    zmin = std::min(zmin, z), zmax = std::max(zmax, z);
-    if (s.sphere_d(i) > dmax) dmax = s.sphere_d(i);
+    const bool defined = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+    w.search_sphere_group[static_cast<std::size_t>(i)] = defined ? 0 : -1;
+    if (!defined) continue;
+    if (i == 1 || w.search_sphere_group[static_cast<std::size_t>(i - 1)] < 0 ||
+        s.sphere_clump(i) != s.sphere_clump(i - 1))
+      ++ng;
+  }
+  grow(w.search_groups, ng);
+  grow(w.search_group_seen, ng);
+  sphere_group* groups = w.search_groups.data();
+  std::int32_t* group_of = w.search_sphere_group.data();
+  std::int32_t k = -1;
+  for (std::int32_t i = 1; i <= np; ++i) {
+    if (group_of[i] < 0) continue;
+    const double x = s.sphere_x(i), y = s.sphere_y(i), z = s.sphere_z(i), d = s.sphere_d(i);
+    if (k < 0 || groups[k].end != i || groups[k].clump != s.sphere_clump(i)) {
+      ++k;
+      groups[k] = {i, i, s.sphere_clump(i), 0.0, {x, y, z}, {x, y, z}};
+    }
+    sphere_group& gr = groups[k];
+    gr.end = i + 1;
+    if (d > gr.dmax) gr.dmax = d;
+    gr.lo[0] = std::min(gr.lo[0], x), gr.hi[0] = std::max(gr.hi[0], x);
+    gr.lo[1] = std::min(gr.lo[1], y), gr.hi[1] = std::max(gr.hi[1], y);
+    gr.lo[2] = std::min(gr.lo[2], z), gr.hi[2] = std::max(gr.hi[2], z);
+    group_of[i] = k;
+  }
+  for (std::size_t q = 0; q < ng; ++q) {
+    const sphere_group& gr = groups[q];
+    xmin = std::min(xmin, gr.lo[0]), xmax = std::max(xmax, gr.hi[0]);
+    ymin = std::min(ymin, gr.lo[1]), ymax = std::max(ymax, gr.hi[1]);
+    zmin = std::min(zmin, gr.lo[2]), zmax = std::max(zmax, gr.hi[2]);
+    dmax = std::max(dmax, gr.dmax);
   }
 
   search_grid g;
@@ -103,10 +178,10 @@ search_grid build_search_grid(model& m) {
   // Never more cells than a few per sphere: a wider edge only adds candidates.
   const double max_cells = 4.0 * static_cast<double>(n) + 125.0;
   if (!(along(sx) * along(sy) * along(sz) <= max_cells)) {
-    double k = 1.0;
-    while ((k + 1.0) * (k + 1.0) * (k + 1.0) <= max_cells) k += 1.0;
+    double c = 1.0;
+    while ((c + 1.0) * (c + 1.0) * (c + 1.0) <= max_cells) c += 1.0;
     const double span = std::max({sx, sy, sz});
-    g.edge = std::max(g.edge, span / (k - 1.0));
+    g.edge = std::max(g.edge, span / (c - 1.0));
   }
   g.nx = static_cast<std::int64_t>(along(sx));
   g.ny = static_cast<std::int64_t>(along(sy));
@@ -118,40 +193,39 @@ search_grid build_search_grid(model& m) {
   grow(w.search_cell_start, static_cast<std::size_t>(max_cells) + 1);
   std::int32_t* start = w.search_cell_start.data();
   std::fill(start, start + ncell + 1, 0);
+  // The cell of each binned sphere (scaled by the reciprocal edge: the
+  // search only needs the same monotonic map for the spheres and for the
+  // bounds of the boxes), kept for the second pass in the storage of the
+  // near spheres, which is free until the search.
+  g.inv_edge = 1.0 / g.edge;
+  grow(w.search_hits, n + 1);
+  std::int32_t* cell_of = w.search_hits.data();
   for (std::int32_t i = 1; i <= np; ++i) {
-    const double x = s.sphere_x(i), y = s.sphere_y(i), z = s.sphere_z(i);
-    std::int32_t c = -1;
-    if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
-      const std::int64_t cx = clamp_cell((x - g.x0) / g.edge, g.nx);
-      const std::int64_t cy = clamp_cell((y - g.y0) / g.edge, g.ny);
-      const std::int64_t cz = clamp_cell((z - g.z0) / g.edge, g.nz);
-      c = static_cast<std::int32_t>((cz * g.ny + cy) * g.nx + cx);
-      start[c + 1] += 1;
-    }
-    w.search_sphere_cell[static_cast<std::size_t>(i)] = c;
+    if (group_of[i] < 0) continue;
+    const std::int64_t cx = clamp_cell((s.sphere_x(i) - g.x0) * g.inv_edge, g.nx);
+    const std::int64_t cy = clamp_cell((s.sphere_y(i) - g.y0) * g.inv_edge, g.ny);
+    const std::int64_t cz = clamp_cell((s.sphere_z(i) - g.z0) * g.inv_edge, g.nz);
+    const std::int32_t c = static_cast<std::int32_t>((cz * g.ny + cy) * g.nx + cx);
+    cell_of[i] = c;
+    start[c + 1] += 1;
   }
   for (std::size_t c = 0; c < ncell; ++c) start[c + 1] += start[c];
   for (std::int32_t i = 1; i <= np; ++i) {
-    const std::int32_t c = w.search_sphere_cell[static_cast<std::size_t>(i)];
-    if (c < 0) continue;
-    const std::size_t p = static_cast<std::size_t>(start[c]++);
-    w.search_cell_spheres[p] = i;
-    w.search_pos[4 * p] = s.sphere_x(i);
-    w.search_pos[4 * p + 1] = s.sphere_y(i);
-    w.search_pos[4 * p + 2] = s.sphere_z(i);
-    w.search_pos[4 * p + 3] = s.sphere_d(i);
-    w.search_clump[p] = s.sphere_clump(i);
+    const std::int32_t grp = group_of[i];
+    if (grp < 0) continue;
+    w.search_entry_group[static_cast<std::size_t>(start[cell_of[i]]++)] = grp;
   }
   // start[c] now ends cell c; shift back so that it begins it.
   for (std::size_t c = ncell; c >= 1; --c) start[c] = start[c - 1];
   start[0] = 0;
-  // The members of a clump are numbered in a row and mostly share cells, so
-  // entries of one clump come in runs that the search can skip at once.
+  // Entries of one group mostly share cells and come in runs that the search
+  // passes over at once.
   for (std::int32_t p = start[ncell] - 1; p >= 0; --p) {
     const std::size_t q = static_cast<std::size_t>(p);
-    const bool run_goes_on = p + 1 < start[ncell] && w.search_clump[q + 1] == w.search_clump[q];
+    const bool run_goes_on = p + 1 < start[ncell] && w.search_entry_group[q + 1] == w.search_entry_group[q];
     w.search_run_end[q] = run_goes_on ? w.search_run_end[q + 1] : p + 1;
   }
+  w.search_group_count = static_cast<std::int32_t>(ng);
   return g;
 }
 
@@ -182,8 +256,18 @@ void bin_spheres_in_cells(model& m) {
   // Only the binning writes the cells, so on the grid it binned last time the
   // cells it left empty are still empty: clearing the cells it filled clears
   // the grid. The grid holds many more cells than spheres.
+  // The cells lie far apart in memory: each is fetched a few cells ahead.
+  auto fetch_cell = [&g](std::int32_t ix, std::int32_t iy, std::int32_t iz) {
+    if (ix < 1 || ix > g.grid_nx || iy < 1 || iy > g.grid_ny || iz < 1 || iz > g.grid_nz) return;
+    __builtin_prefetch(&g.cell_members(ix, iy, iz, 1), 1);
+    __builtin_prefetch(&g.cell_count(ix, iy, iz), 1);
+  };
+  constexpr std::size_t ahead = 8;
   if (w.binned_grid == grid_identity(g)) {
-    for (std::size_t k = 0; k < w.binned_cells.size(); k += 3) {
+    const std::size_t nb = w.binned_cells.size();
+    for (std::size_t k = 0; k < nb; k += 3) {
+      if (k + 3 * ahead < nb)
+        fetch_cell(w.binned_cells[k + 3 * ahead], w.binned_cells[k + 3 * ahead + 1], w.binned_cells[k + 3 * ahead + 2]);
       const std::int32_t ix = w.binned_cells[k], iy = w.binned_cells[k + 1], iz = w.binned_cells[k + 2];
       for (std::int32_t slot = 1; slot <= cell_slots_used; ++slot) g.cell_members(ix, iy, iz, slot) = 0;
       g.cell_count(ix, iy, iz) = 0;
@@ -202,16 +286,24 @@ void bin_spheres_in_cells(model& m) {
   w.binned_grid = grid_identity(g);
 
   for (std::int32_t i = 1; i <= s.np; ++i) {
-    const std::int32_t ix = grid_cell_index(s.sphere_x(i), g.grid_x0, g.cell_size);
-    const std::int32_t iy = grid_cell_index(s.sphere_y(i), g.grid_y0, g.cell_size);
-    const std::int32_t iz = grid_cell_index(s.sphere_z(i), g.grid_z0, g.cell_size);
-    g.sphere_cell_ix(i) = ix;
-    g.sphere_cell_iy(i) = iy;
-    g.sphere_cell_iz(i) = iz;
+    g.sphere_cell_ix(i) = grid_cell_index(s.sphere_x(i), g.grid_x0, g.cell_size);
+    g.sphere_cell_iy(i) = grid_cell_index(s.sphere_y(i), g.grid_y0, g.cell_size);
+    g.sphere_cell_iz(i) = grid_cell_index(s.sphere_z(i), g.grid_z0, g.cell_size);
+  }
+  const std::int32_t np_ahead = s.np - static_cast<std::int32_t>(ahead);
+  for (std::int32_t i = 1; i <= s.np; ++i) {
+    if (i <= np_ahead) {
+      const std::int32_t k = i + static_cast<std::int32_t>(ahead);
+      fetch_cell(g.sphere_cell_ix(k), g.sphere_cell_iy(k), g.sphere_cell_iz(k));
+    }
+    const std::int32_t ix = g.sphere_cell_ix(i), iy = g.sphere_cell_iy(i), iz = g.sphere_cell_iz(i);
     // A sphere outside the grid is kept out of every cell, like one that
     // finds its cell full.
     if (ix < 1 || ix > g.grid_nx || iy < 1 || iy > g.grid_ny || iz < 1 || iz > g.grid_nz) continue;
-    for (std::int32_t slot = 1; slot <= cell_slots_used; ++slot) {
+    // The slots below the count are taken: start the look there.
+    const std::int32_t taken = g.cell_count(ix, iy, iz);
+    const std::int32_t from = taken >= 0 && taken < cell_slots_used ? taken + 1 : 1;
+    for (std::int32_t slot = from; slot <= cell_slots_used; ++slot) {
       if (g.cell_members(ix, iy, iz, slot) == 0) {
         g.cell_members(ix, iy, iz, slot) = i;
         g.cell_count(ix, iy, iz) += 1;
@@ -240,22 +332,28 @@ void sphere_sphere_list_all_pairs(model& m) {
       [&](std::int32_t new_count) { mxnb_overflow(m, new_count); });
 }
 
-// The same list as the scan over all pairs, found through the search grid.
-// Every pair of binned spheres is tested once, by the sphere that comes first
-// in the search order (cells in order, then the entries of a cell): its box of
-// cells within its largest reach holds the other sphere, so it scans only the
-// entries after its own. The accepted pairs are then regrouped by their lower
+// The same list as the scan over all pairs, found group by group. Each group
+// finds, in the cells around its box widened by its largest reach, the later
+// groups of other clumps whose boxes lie within reach; of each such pair of
+// groups only the spheres within reach of the other group's box are tested
+// against each other. The accepted pairs are then regrouped by their lower
 // sphere and entered in ascending order, as the scan over all pairs does.
 void sphere_sphere_list(model& m) {
   platform::call_scope scope(m.io, "sphere_sphere_list");
   const search_grid g = build_search_grid(m);
   particle_work& w = m.work;
+  const sphere_state& s = m.spheres;
   const std::int32_t* start = w.search_cell_start.data();
-  const std::int32_t* members = w.search_cell_spheres.data();
-  const double* pos = w.search_pos.data();
-  const std::int32_t* clump = w.search_clump.data();
+  const std::int32_t* entry_group = w.search_entry_group.data();
   const std::int32_t* run_end = w.search_run_end.data();
-  const std::int32_t np = m.spheres.np;
+  const sphere_group* groups = w.search_groups.data();
+  std::int32_t* seen = w.search_group_seen.data();
+  const std::int32_t ng = w.search_group_count;
+  const double* X = s.sphere_x.data() - 1;  // indexed by sphere number
+  const double* Y = s.sphere_y.data() - 1;
+  const double* Z = s.sphere_z.data() - 1;
+  const double* D = s.sphere_d.data() - 1;
+  const std::int32_t np = s.np;
   const std::size_t n = static_cast<std::size_t>(np > 0 ? np : 0);
   // A full list holds np * mxnb pairs; only a list that overflows (and
   // pauses) can need more room here.
@@ -264,58 +362,134 @@ void sphere_sphere_list(model& m) {
     if (v->capacity() < room) v->reserve(room);
   w.found_lower.clear();
   w.found_higher.clear();
+  // Near groups of one group, and the spheres of a near group within reach
+  // of its box: each at most one per group or sphere.
+  grow(w.search_near, static_cast<std::size_t>(ng));
+  std::int32_t* near = w.search_near.data();
+  std::int32_t* hits = w.search_hits.data();
+  // The two sides of a pair of groups hold at most a group's spheres.
+  std::size_t largest = 0;
+  for (std::int32_t a = 0; a < ng; ++a)
+    largest = std::max(largest, static_cast<std::size_t>(groups[a].end - groups[a].first));
+  grow(w.search_side, largest);
+  std::int32_t* side_a = w.search_side.data();
+  grow(w.search_side_pos, 4 * largest + 4);
+  double* bpos = w.search_side_pos.data();
+  const double inf = std::numeric_limits<double>::infinity();
+  std::fill(seen, seen + ng, -1);
 
-  for (std::int64_t cz = 0; cz < g.nz; ++cz)
-    for (std::int64_t cy = 0; cy < g.ny; ++cy)
-      for (std::int64_t cx = 0; cx < g.nx; ++cx) {
-        const std::int64_t cell = (cz * g.ny + cy) * g.nx + cx;
-        for (std::int32_t p = start[cell]; p < start[cell + 1]; ++p) {
-          const double* a = pos + 4 * p;
-          const double xi = a[0], yi = a[1], zi = a[2], di = a[3];
-          // Rounding is monotonic, so no reach of this sphere exceeds
-          // pair_reach(D_i, Dmax), and no listed pair is farther apart on an
-          // axis than its centre distance; the factor covers the rounding of
-          // the box corners.
-          const double reach = pair_reach(di, g.dmax) * 1.000001;
-          if (!(reach > 0.0)) continue;  // no partner can be listed
-          const std::int64_t xa = clamp_cell((xi - reach - g.x0) / g.edge, g.nx);
-          const std::int64_t xb = clamp_cell((xi + reach - g.x0) / g.edge, g.nx);
-          const std::int64_t ya = clamp_cell((yi - reach - g.y0) / g.edge, g.ny);
-          const std::int64_t yb = clamp_cell((yi + reach - g.y0) / g.edge, g.ny);
-          const std::int64_t zb = clamp_cell((zi + reach - g.z0) / g.edge, g.nz);
-          const std::int32_t ci = clump[p];
-          // Rows of the box from the sphere's own row on; the cells xa..xb of
-          // a row hold consecutive entries, and in the own row only the
-          // entries after this one come later in the search order.
-          for (std::int64_t z = cz; z <= zb; ++z)
-            for (std::int64_t y = z == cz ? cy : ya; y <= yb; ++y) {
-              const std::int64_t row = (z * g.ny + y) * g.nx;
-              const std::int32_t end = start[row + xb + 1];
-              for (std::int32_t q = (z == cz && y == cy) ? p + 1 : start[row + xa]; q < end; ++q) {
-                if (clump[q] == ci) {  // never listed, nor the rest of its run
-                  q = run_end[q] - 1;
-                  continue;
-                }
-                const double* b = pos + 4 * q;
-                if (surely_out_of_reach(pair_reach(di, b[3]), centre_distance_sq(xi - b[0], yi - b[1], zi - b[2])))
-                  continue;
-                // The exact test as the scan over all pairs writes it, from
-                // the lower-numbered sphere.
-                const bool a_lower = members[p] < members[q];
-                const double* lo = a_lower ? a : b;
-                const double* hi = a_lower ? b : a;
-                if (pair_accepted(pair_reach(lo[3], hi[3]),
-                                  centre_distance_sq(lo[0] - hi[0], lo[1] - hi[1], lo[2] - hi[2]))) {
-                  w.found_lower.push_back(a_lower ? members[p] : members[q]);
-                  w.found_higher.push_back(a_lower ? members[q] : members[p]);
-                }
-              }
-            }
+  constexpr double slack = reach_slack;
+  for (std::int32_t a = 0; a < ng; ++a) {
+    const sphere_group& ga = groups[a];
+    const double reach_any = pair_reach(ga.dmax, g.dmax) * slack;
+    if (!(reach_any > 0.0)) continue;  // no partner can be listed
+    const std::int64_t xa = clamp_cell((ga.lo[0] - reach_any - g.x0) * g.inv_edge, g.nx);
+    const std::int64_t xb = clamp_cell((ga.hi[0] + reach_any - g.x0) * g.inv_edge, g.nx);
+    const std::int64_t ya = clamp_cell((ga.lo[1] - reach_any - g.y0) * g.inv_edge, g.ny);
+    const std::int64_t yb = clamp_cell((ga.hi[1] + reach_any - g.y0) * g.inv_edge, g.ny);
+    const std::int64_t za = clamp_cell((ga.lo[2] - reach_any - g.z0) * g.inv_edge, g.nz);
+    const std::int64_t zb = clamp_cell((ga.hi[2] + reach_any - g.z0) * g.inv_edge, g.nz);
+    std::int32_t nnear = 0;
+    for (std::int64_t z = za; z <= zb; ++z)
+      for (std::int64_t y = ya; y <= yb; ++y) {
+        const std::int64_t row = (z * g.ny + y) * g.nx;
+        const std::int32_t end = start[row + xb + 1];
+        for (std::int32_t q = start[row + xa]; q < end; q = run_end[q]) {
+          const std::int32_t b = entry_group[q];
+          if (b > a && seen[b] != a) {
+            seen[b] = a;
+            near[nnear++] = b;
+          }
         }
       }
 
+    for (std::int32_t k = 0; k < nnear; ++k) {
+      const sphere_group& gb = groups[near[k]];
+      if (gb.clump == ga.clump) continue;  // never listed
+      const double reach = pair_reach(ga.dmax, gb.dmax) * slack;
+      if (!(reach > 0.0)) continue;
+      // Distance of the two boxes.
+      double gap_sq = 0.0;
+      for (int c = 0; c < 3; ++c) {
+        const double gap = std::max({0.0, gb.lo[c] - ga.hi[c], ga.lo[c] - gb.hi[c]});
+        gap_sq += gap * gap;
+      }
+      if (gap_sq > reach * reach) continue;
+      // Pairs of small groups are tested directly.
+      if ((ga.end - ga.first) * (gb.end - gb.first) <= 16) {
+        for (std::int32_t i = ga.first; i < ga.end; ++i)
+          for (std::int32_t j = gb.first; j < gb.end; ++j) {
+            const double dist_sq = centre_distance_sq(X[i] - X[j], Y[i] - Y[j], Z[i] - Z[j]);
+            if (pair_accepted(pair_reach(D[i], D[j]), dist_sq)) {
+              w.found_lower.push_back(i);
+              w.found_higher.push_back(j);
+            }
+          }
+        continue;
+      }
+      // Spheres of a within their reach of the box of b, and the box and
+      // largest diameter of those; then the spheres of b within their reach
+      // of that box. Only these can form pairs.
+      const std::int32_t na = near_box(X, Y, Z, D, ga.first, ga.end, gb.lo, gb.hi, gb.dmax, side_a);
+      if (na == 0) continue;
+      double lo[3] = {inf, inf, inf}, hi[3] = {-inf, -inf, -inf};
+      double dmax_a = 0.0;
+      for (std::int32_t k2 = 0; k2 < na; ++k2) {
+        const std::int32_t i = side_a[k2];
+        lo[0] = std::min(lo[0], X[i]), hi[0] = std::max(hi[0], X[i]);
+        lo[1] = std::min(lo[1], Y[i]), hi[1] = std::max(hi[1], Y[i]);
+        lo[2] = std::min(lo[2], Z[i]), hi[2] = std::max(hi[2], Z[i]);
+        if (D[i] > dmax_a) dmax_a = D[i];
+      }
+      const std::int32_t nhit = near_box(X, Y, Z, D, gb.first, gb.end, lo, hi, dmax_a, hits);
+      if (nhit == 0) continue;
+      // Their centres and diameters side by side, padded to an even count
+      // with a copy that the test below passes over.
+      double* bx = bpos;
+      double* by = bx + (nhit + 1);
+      double* bz = by + (nhit + 1);
+      double* bd = bz + (nhit + 1);
+      for (std::int32_t h = 0; h < nhit; ++h) {
+        const std::int32_t j = hits[h];
+        bx[h] = X[j], by[h] = Y[j], bz[h] = Z[j], bd[h] = D[j];
+      }
+      if (nhit % 2 == 1) {
+        bx[nhit] = bx[nhit - 1], by[nhit] = by[nhit - 1];
+        bz[nhit] = bz[nhit - 1], bd[nhit] = bd[nhit - 1];
+      }
+      for (std::int32_t k2 = 0; k2 < na; ++k2) {
+        const std::int32_t i = side_a[k2];
+        const double xi = X[i], yi = Y[i], zi = Z[i], di = D[i];
+        // Two partners at a time: the distance within the widened reach of
+        // the pair; few pass on to the exact test.
+        const __m128d vx = _mm_set1_pd(xi), vy = _mm_set1_pd(yi), vz = _mm_set1_pd(zi), vd = _mm_set1_pd(di);
+        const __m128d factor = _mm_set1_pd(static_cast<double>(0.6f) * slack);
+        for (std::int32_t h = 0; h < nhit; h += 2) {
+          const __m128d ex = _mm_sub_pd(vx, _mm_loadu_pd(bx + h));
+          const __m128d ey = _mm_sub_pd(vy, _mm_loadu_pd(by + h));
+          const __m128d ez = _mm_sub_pd(vz, _mm_loadu_pd(bz + h));
+          const __m128d dsq = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)), _mm_mul_pd(ez, ez));
+          const __m128d r = _mm_mul_pd(_mm_add_pd(vd, _mm_loadu_pd(bd + h)), factor);
+          int mask = _mm_movemask_pd(_mm_cmple_pd(dsq, _mm_mul_pd(r, r)));
+          if (h + 1 >= nhit) mask &= 1;
+          while (mask != 0) {
+            const std::int32_t e = h + __builtin_ctz(static_cast<unsigned>(mask));
+            mask &= mask - 1;
+            // i < j: the groups stand in sphere order. The exact test as the
+            // scan over all pairs writes it.
+            if (pair_accepted(pair_reach(di, bd[e]), centre_distance_sq(xi - bx[e], yi - by[e], zi - bz[e]))) {
+              w.found_lower.push_back(i);
+              w.found_higher.push_back(hits[e]);
+            }
+          }
+        }
+      }
+    }
+  }
+
   // Regroup by lower sphere (counting sort); each sphere's few partners are
-  // then put in ascending order.
+  // then put in ascending order. They come ascending from each near group,
+  // and mostly from one.
   grow(w.owner_first, n + 2);
   std::int32_t* first = w.owner_first.data();
   std::fill(first, first + n + 2, 0);
@@ -332,10 +506,11 @@ void sphere_sphere_list(model& m) {
       [&](std::int32_t i, auto& enter) {
         std::int32_t* b = partners + first[i - 1];
         std::int32_t* e = partners + first[i];
-        std::sort(b, e);
+        if (!std::is_sorted(b, e)) std::sort(b, e);
         for (const std::int32_t* j = b; j != e; ++j) enter(*j);
       },
-      [&](std::int32_t new_count) { mxnb_overflow(m, new_count); });
+      [&](std::int32_t new_count) { mxnb_overflow(m, new_count); },
+      [&](std::int32_t i) { return first[i] - first[i - 1]; });
 }
 
 namespace {

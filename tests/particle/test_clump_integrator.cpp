@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "particle/particle.hpp"
@@ -367,6 +370,130 @@ TEST(Solve3FullPivot, SingularWhenThePivotVanishesAgainstOneInSinglePrecision) {
       EXPECT_DOUBLE_EQ(b(3), 3.0);
     }
   }
+}
+
+// Gauss-Jordan elimination of [a | b] with complete pivoting, written out
+// directly: the pivot search over rows, then columns, keeping the running
+// largest magnitude in single precision; row exchange, column exchange,
+// division of the pivot row, elimination in every other row; the unknowns
+// put back in order last. Returns false when singular. `pivots` receives the
+// (row, column) of each stage's pivot in the matrix as it stands then.
+bool direct_solve(double a[3][3], double b[3], std::vector<std::pair<int, int>>& pivots) {
+  int col[3];
+  for (int k = 0; k < 3; ++k) {
+    float held = 0.0f;
+    int ip = k, jp = k;
+    for (int i = k; i < 3; ++i)
+      for (int j = k; j < 3; ++j)
+        if (std::fabs(a[i][j]) > static_cast<double>(held)) {
+          held = static_cast<float>(std::fabs(a[i][j]));
+          ip = i;
+          jp = j;
+        }
+    if (held + 1.0f == 1.0f) return false;
+    pivots.push_back({ip, jp});
+    for (int j = k; j < 3; ++j) std::swap(a[k][j], a[ip][j]);
+    std::swap(b[k], b[ip]);
+    for (int i = 0; i < 3; ++i) std::swap(a[i][k], a[i][jp]);
+    col[k] = jp;
+    for (int j = k + 1; j < 3; ++j) a[k][j] = a[k][j] / a[k][k];
+    b[k] = b[k] / a[k][k];
+    for (int i = 0; i < 3; ++i) {
+      if (i == k) continue;
+      for (int j = k + 1; j < 3; ++j) a[i][j] = a[i][j] - a[i][k] * a[k][j];
+      b[i] = b[i] - b[k] * a[i][k];
+    }
+  }
+  for (int k = 2; k >= 0; --k) std::swap(b[k], b[col[k]]);
+  return true;
+}
+
+// Random systems, with every element of the matrix taking the first pivot and
+// every element of the remaining 2 x 2 block the second: the solver's bits
+// are those of the direct elimination.
+TEST(Solve3FullPivot, BitIdenticalToTheDirectEliminationForPivotsAnywhere) {
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::set<std::pair<int, int>> first, second;
+  testing_support::captured_model cm;
+  for (int trial = 0; trial < 2000; ++trial) {
+    mat33 a;
+    vec3 b;
+    double ra[3][3], rb[3];
+    for (int i = 1; i <= 3; ++i) {
+      for (int j = 1; j <= 3; ++j) ra[i - 1][j - 1] = a(i, j) = u(gen) * (trial % 3 == 0 ? 1e3 : 1.0);
+      rb[i - 1] = b(i) = u(gen);
+    }
+    std::vector<std::pair<int, int>> pivots;
+    ASSERT_TRUE(direct_solve(ra, rb, pivots));
+    first.insert(pivots[0]);
+    second.insert(pivots[1]);
+    std::int32_t ok = -1;
+    solve3_full_pivot(cm.m.io, a, b, ok);
+    ASSERT_EQ(ok, 1);
+    for (int i = 1; i <= 3; ++i) ASSERT_EQ(b(i), rb[i - 1]) << "trial " << trial << ", unknown " << i;
+  }
+  EXPECT_EQ(first.size(), 9u);
+  EXPECT_EQ(second.size(), 4u);
+}
+
+// Members of random clumps spinning fast enough for the member systems
+// I - (dt/2)[w x] to take their first pivot off the diagonal as well as on
+// it: each member gets exactly the velocity that solving its own system
+// gives, with the clump's new world spin and mid-step centre.
+TEST(ClumpIntegrator, MemberVelocitiesAreThoseOfEachMembersOwnSolve) {
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::set<std::pair<int, int>> first;
+  const double dt = 1e-4, hw = 0.5 * dt;
+  for (int trial = 0; trial < 400; ++trial) {
+    testing_support::captured_model cm;
+    model& m = cm.m;
+    std::vector<member> members(1 + trial % 6);
+    for (member& p : members) p = {0.01 * u(gen), 0.01 * u(gen), 0.01 * u(gen)};
+    make_clump(m, members, 0.1 * u(gen), 0.1 * u(gen), 0.1 * u(gen));
+    m.params.dtdem = dt;
+    clump_state& c = m.clumps;
+    c.clump_inertia_1(1) = 1.0 + 0.5 * u(gen);
+    c.clump_inertia_2(1) = 1.0 + 0.5 * u(gen);
+    // Spins of up to 4e4 rad/s: (dt/2) w reaches 2.
+    const double spin = trial % 2 == 0 ? 4e4 : 1e3;
+    c.clump_wb_1(1) = spin * u(gen);
+    c.clump_wb_2(1) = spin * u(gen);
+    c.clump_wb_3(1) = spin * u(gen);
+    c.clump_vx(1) = u(gen), c.clump_vy(1) = u(gen), c.clump_vz(1) = u(gen);
+    c.clump_fx(1) = u(gen), c.clump_mx(1) = u(gen), c.clump_mz(1) = u(gen);
+    double q[4] = {u(gen), u(gen), u(gen), u(gen)};
+    const double nq = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    c.clump_q0(1) = q[0] / nq, c.clump_q1(1) = q[1] / nq, c.clump_q2(1) = q[2] / nq, c.clump_q3(1) = q[3] / nq;
+    clump_rotation_from_quaternion(m, 1);
+
+    const double cx = c.clump_x(1), cy = c.clump_y(1), cz = c.clump_z(1);
+    integrate_clumps(m);
+    const double vx = c.clump_vx(1), vy = c.clump_vy(1), vz = c.clump_vz(1);
+    const double hx = cx + (0.5 * dt) * vx, hy = cy + (0.5 * dt) * vy, hz = cz + (0.5 * dt) * vz;
+    const double wx = c.clump_wx(1), wy = c.clump_wy(1), wz = c.clump_wz(1);
+    for (std::int32_t j = 1; j <= static_cast<std::int32_t>(members.size()); ++j) {
+      const member& p = members[static_cast<std::size_t>(j - 1)];
+      const double rx = p.x - hx, ry = p.y - hy, rz = p.z - hz;
+      double a[3][3] = {{1.0, hw * wz, -hw * wy}, {-hw * wz, 1.0, hw * wx}, {hw * wy, -hw * wx, 1.0}};
+      double b[3] = {vx + wy * rz - wz * ry, vy + wz * rx - wx * rz, vz + wx * ry - wy * rx};
+      std::vector<std::pair<int, int>> pivots;
+      ASSERT_TRUE(direct_solve(a, b, pivots));
+      first.insert(pivots[0]);
+      ASSERT_EQ(m.spheres.sphere_vx(j), b[0]) << "trial " << trial << ", member " << j;
+      ASSERT_EQ(m.spheres.sphere_vy(j), b[1]) << "trial " << trial << ", member " << j;
+      ASSERT_EQ(m.spheres.sphere_vz(j), b[2]) << "trial " << trial << ", member " << j;
+      ASSERT_EQ(m.spheres.sphere_x(j), p.x + b[0] * dt);
+    }
+    EXPECT_EQ(cm.console_text(), "");
+  }
+  // The diagonal is 1, which no later diagonal element exceeds; every other
+  // element takes the first pivot somewhere (the lower one of an
+  // antisymmetric pair when the upper one's magnitude rounds down in single
+  // precision).
+  const std::set<std::pair<int, int>> reachable = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}};
+  EXPECT_EQ(first, reachable);
 }
 
 }  // namespace

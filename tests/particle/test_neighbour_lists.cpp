@@ -133,6 +133,33 @@ TEST_P(SphereSphereList, HistoryFollowsThePairAndIsLostWhenThePairLeaves) {
   EXPECT_EQ(m.pairs.nnb(1) + m.pairs.nnb(2) + m.pairs.nnb(3) + m.pairs.nnb(4), m.pairs.n_pair);
 }
 
+// A list read from a restart file need not hold an owner's partners in
+// ascending order: each pair still takes its own history.
+TEST_P(SphereSphereList, HistoryIsFoundInAnOldListInAnyOrder) {
+  captured_model c;
+  model& m = c.m;
+  make_spheres(m, 3);
+  place(m, 1, 0.0, 0.0, 0.0, 1.0, 1);
+  place(m, 2, 1.0, 0.0, 0.0, 1.0, 2);
+  place(m, 3, -1.0, 0.0, 0.0, 1.0, 3);
+  sphere_pair_list& p = m.pairs;
+  p.n_pair = 2;
+  p.nnb(1) = 2;
+  const std::int32_t old_partner[] = {3, 2};
+  for (std::int32_t k = 1; k <= 2; ++k) {
+    p.pair_i(k) = 1;
+    p.pair_j(k) = old_partner[k - 1];
+    p.pair_fn(k) = 10.0 * old_partner[k - 1];
+    p.pair_us_z(k) = -1.0 * old_partner[k - 1];
+  }
+  GetParam().build(m);
+  ASSERT_EQ(pairs_of(m), (std::vector<pair_entry>{{1, 2}, {1, 3}}));
+  EXPECT_EQ(p.pair_fn(1), 20.0);
+  EXPECT_EQ(p.pair_us_z(1), -2.0);
+  EXPECT_EQ(p.pair_fn(2), 30.0);
+  EXPECT_EQ(p.pair_us_z(2), -3.0);
+}
+
 TEST_P(SphereSphereList, SpheresOfOneClumpAreNeverListed) {
   captured_model c;
   model& m = c.m;
@@ -208,9 +235,11 @@ TEST_P(SphereSphereList, FullOwnerPausesAndNeverExceedsMxnb) {
   EXPECT_EQ(occurrences(text, "... mxnb too small ..."), 3u) << text;
 }
 
-// Bed of clumps of a few spheres in a box, with some pairs placed at exactly
-// the reach of their diameters and some touching.
-void random_bed(model& m, std::uint32_t seed, std::int32_t np, double box, std::int32_t mxnb) {
+// Bed of clumps of up to max_members spheres (within `spread` of a corner) in
+// a box, with some pairs placed at exactly the reach of their diameters and
+// some touching.
+void random_bed(model& m, std::uint32_t seed, std::int32_t np, double box, std::int32_t mxnb,
+                int max_members = 4, double spread = 0.004) {
   make_spheres(m, np, mxnb);
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -218,10 +247,10 @@ void random_bed(model& m, std::uint32_t seed, std::int32_t np, double box, std::
   while (i <= np) {
     ++clump;
     const double cx = box * u(gen), cy = box * u(gen), cz = box * u(gen);
-    const int members = 1 + static_cast<int>(4 * u(gen));
+    const int members = 1 + static_cast<int>(max_members * u(gen));
     for (int k = 0; k < members && i <= np; ++k, ++i) {
       const double d = 0.004 + 0.004 * u(gen);
-      place(m, i, cx + 0.004 * u(gen), cy + 0.004 * u(gen), cz + 0.004 * u(gen), d, clump);
+      place(m, i, cx + spread * u(gen), cy + spread * u(gen), cz + spread * u(gen), d, clump);
     }
   }
   // Partners on the threshold along an axis, touching, and a hair inside.
@@ -249,20 +278,24 @@ void expect_same_lists(const model& a, const model& b) {
 }
 
 // The grid search gives the list of the scan over all pairs, entry for entry,
-// with the same history over successive rebuilds and the same pauses.
+// with the same history over successive rebuilds and the same pauses; on beds
+// of small clumps and of large clumps of many overlapping spheres.
 TEST(SphereSphereListSearch, GridSearchAgreesWithScanOverAllPairs) {
   const struct {
     std::uint32_t seed;
     std::int32_t np;
     double box;
     std::int32_t mxnb;
-  } beds[] = {{1, 300, 0.05, 10}, {2, 800, 0.06, 10}, {3, 500, 0.03, 4}, {4, 60, 0.5, 10}, {5, 1, 0.1, 10}};
+    int max_members = 4;
+    double spread = 0.004;
+  } beds[] = {{1, 300, 0.05, 10},       {2, 800, 0.06, 10},        {3, 500, 0.03, 4}, {4, 60, 0.5, 10},
+              {5, 1, 0.1, 10},          {6, 2000, 0.12, 60, 80, 0.03}, {7, 1500, 0.08, 60, 40, 0.02}};
   for (const auto& bed : beds) {
     SCOPED_TRACE("seed " + std::to_string(bed.seed));
     const std::string enter(100000, '\n');
     captured_model fast(enter), all(enter);
-    random_bed(fast.m, bed.seed, bed.np, bed.box, bed.mxnb);
-    random_bed(all.m, bed.seed, bed.np, bed.box, bed.mxnb);
+    random_bed(fast.m, bed.seed, bed.np, bed.box, bed.mxnb, bed.max_members, bed.spread);
+    random_bed(all.m, bed.seed, bed.np, bed.box, bed.mxnb, bed.max_members, bed.spread);
     std::mt19937 gen(bed.seed + 100);
     std::normal_distribution<double> step(0.0, 0.001);
     for (int rebuild = 0; rebuild < 3; ++rebuild) {
