@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/memory.hpp"
 #include "support/test_support.hpp"
 
 using namespace testing_support;
@@ -205,6 +206,12 @@ TEST(BrokenDecks, EachBrokenRecordEndsTheRunNamingItsFileAndRecord) {
        {"TRAVLOK.INP: first count record: 43 nodes give 258 degrees of freedom", "at least 44 nodes"}, split},
       {"frame_never_opened", {no_steps_4, no_steps_54, {"TRAVLOK.INP", 0, row_frame(43)}}, 0,
        {"ITIMEfem       0       0"}, load},
+      // Values printed as read, wider than their fields.
+      {"isearch_wider_than_its_echo", {{"Vorlandeck.inp", 9, "2147483647"}}, 2, {deck + "9", "isearch = 2147483647", "I8"}},
+      {"rns_wider_than_its_echo", {{"Vorlandeck.inp", 34, "1e3"}}, 2, {deck + "34", "rns = 1000", "F8.4"}},
+      {"temp_wider_than_its_echo", {{"Vorlandeck.inp", 40, "-1e300"}}, 2, {deck + "40", "temp = -1e+300", "F8.4"}},
+      {"restart_value_wider_than_its_snapshot", {restart, {"restart.dat", 23, "1 0.10 0.20 0.05 0.020 0 0 0 0 0 0 0 0 1e300 1"}},
+       2, {"restart file restart.dat, sphere record 1", "sphere_aux_c = 1e+300", "F12.2"}},
       // Absurd spheres of clump.dat and of a restart file.
       {"clump_diameter_huge", {{"clump.dat", 2, "     1   0.037500   0.037500   0.037500   1e300"}}, 2,
        {"clump.dat, block 1, member 1 (sphere record 1)", "diameter = 1e+300"}},
@@ -246,7 +253,9 @@ TEST(BrokenDecks, EachBrokenRecordEndsTheRunNamingItsFileAndRecord) {
 // out-of-memory error, naming the storage and the record that sizes it,
 // instead of storage that is granted and ends the process when it is filled.
 TEST(BrokenDecks, StorageBeyondMemoryEndsWithTheOutOfMemoryErrorNamingIt) {
-  SKIP_WHERE_ALLOCATION_FAILURE_ABORTS();
+  // The smallest of these, 2147483647 wall points, takes 51 GB.
+  if (platform::machine_memory() > 48ull << 30)
+    GTEST_SKIP() << "this machine's memory holds the storage of the largest 32-bit counts";
   const std::vector<broken_case> cases = {
       {"walls_max", {{"Vorlandeck.inp", 41, "2147483647 8"}}, 41,
        {"the wall arrays of Nwall = 2147483647 walls (Vorlandeck.inp, record 41)"}},
