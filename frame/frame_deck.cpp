@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int deck_unit = 10;
+// The largest length of the model: the box sizes are held to it.
+constexpr double largest_support_displacement = 1000.0;
 constexpr int material_rows = 10;
 
 // A deck the frame cannot be built from: name the file, the record and the value.
@@ -277,8 +279,15 @@ void read_frame_deck(model& m) {
   // Supports.
   skip_line(m);
   for (std::int32_t i = 1; i <= f.displacement_count; ++i) {
-    read_record(m, "support record " + std::to_string(i), {f.bc_dof(i), f.bc_value(i)});
-    check_dof(m, "support record " + std::to_string(i), f.bc_dof(i));
+    const std::string record = "support record " + std::to_string(i);
+    read_record(m, record, {f.bc_dof(i), f.bc_value(i)});
+    check_dof(m, record, f.bc_dof(i));
+    // The penalty that imposes the support multiplies the displacement by
+    // 10000 times the largest stiffness; a displacement beyond the model's
+    // lengths can overflow that load.
+    platform::require_within(deck_site(m, record), "displacement", f.bc_value(i), -largest_support_displacement,
+                             largest_support_displacement,
+                             "a prescribed support displacement lies within 1000 m (or rad) of 0");
   }
 
   // Nodal loads: a later record for the same degree of freedom replaces the earlier.

@@ -20,6 +20,11 @@ void sphere_beam_list(model& m) {
                                 &l.bpair_us_y, &l.bpair_us_z, &l.bpair_roll_x, &l.bpair_roll_y,
                                 &l.bpair_roll_z},
                                b.n_beam_elem, m.params.maxnb_w};
+  // A frame without elements has no candidates, whatever maxnb_w allows.
+  if (b.n_beam_elem < 1) {
+    l.n_bpair = 0;
+    return;
+  }
   const std::int64_t margin = saturating_trunc32(m.params.d2 / g.cell_size);
 
   // Cells spanned by both end nodes on one axis, widened by the margin and

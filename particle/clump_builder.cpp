@@ -286,12 +286,17 @@ void clump_mass_properties(model& m, std::int32_t icl) {
   box.nx = cells_along(xmin, xmax, box.h);
   box.ny = cells_along(ymin, ymax, box.h);
   box.nz = cells_along(zmin, zmax, box.h);
+  const std::string storage =
+      "the cell integration of clump " + std::to_string(icl) + " (" +
+      (m.params.restart_flag ? "the restart file's spheres tagged " + std::to_string(icl)
+                             : "clump.dat, block " + std::to_string(icl)) +
+      ") in cells of a twentieth of its smallest member's diameter " + platform::real_text(dmin) + " m";
   std::int64_t rows = 0;
   if (box.nx < 0 || box.ny < 0 || box.nz < 0 || __builtin_mul_overflow(box.nx, box.ny, &rows))
-    platform::fatal_error(m.io, 41);
+    platform::fatal_error(m.io, 41, 0, storage);
   const double rho = m.params.rho;
   const double dm = rho * (box.h * box.h * box.h);
-  platform::guard_allocation(m.io, 0, [&] { integrate_cells(c, icl, mem, box, rows, dm); });
+  platform::guard_allocation(m.io, 0, [&] { integrate_cells(c, icl, mem, box, rows, dm); }, storage);
 }
 
 void clump_rotation_from_quaternion(model& m, std::int32_t icl) {

@@ -56,6 +56,17 @@ void require_restitution(const platform::input_site& at, const char* field, doub
                                   "the sphere restitution coefficient lies above 0 and at most 1");
 }
 
+// A deck value that the parameter echo prints as read fits its field there
+// (a wider one would print as asterisks).
+void require_echoed(const platform::input_site& at, const char* field, double v, const char* layout) {
+  const double F8_4[2] = {-99.9999, 999.9999}, F10_3[2] = {-99999.999, 999999.999}, I8[2] = {-9999999, 99999999};
+  const std::string_view l = layout;
+  const double* range = l == "F8.4" ? F8_4 : l == "F10.3" ? F10_3 : I8;
+  platform::require_within(at, field, v, range[0], range[1],
+                           "the parameter echo prints it in " + std::string(layout) + ", from " + show(range[0]) +
+                               " to " + show(range[1]));
+}
+
 // The pair lists are sized by 32-bit products of a capacity and the number
 // of its owners; a product that wraps would size them too small.
 void require_list_storage(const platform::input_site& at, const char* field, std::int32_t cap,
@@ -90,21 +101,26 @@ void read_deck_records(model& m, box_kind box) {
   if (p.stage_time < 0)
     reject_deck(m, r.record, "stage_time", show(p.stage_time), "a preparatory stage cannot last a negative time");
   r.read({p.Tstrain});                              // 5
+  require_echoed(r.site(), "Tstrain", p.Tstrain, "F10.3");
   r.read({unused_t});                               // 6
   r.read({p.n_print_records});                      // 7
   if (p.n_print_records == 0)
     reject_deck(m, r.record, "n_print_records", "0", "the print interval is nstep / n_print_records");
   r.read({unused_i});                               // 8
   r.read({p.isearch});                              // 9
+  require_echoed(r.site(), "isearch", p.isearch, "I8");
   if (p.isearch < 1)
     reject_deck(m, r.record, "isearch", std::to_string(p.isearch),
                 "the neighbour lists are rebuilt every isearch steps; it must be at least 1");
   r.read({p.icont});                                // 10
+  require_echoed(r.site(), "icont", p.icont, "I8");
   if (p.icont < 1)
     reject_deck(m, r.record, "icont", std::to_string(p.icont),
                 "the time steps per binary collision must be at least 1");
   r.read({p.itime});                                // 11
+  require_echoed(r.site(), "itime", p.itime, "I8");
   r.read({p.irange});                               // 12
+  require_echoed(r.site(), "irange", p.irange, "I8");
   r.read({unused_i});                               // 13
   r.read({p.restart_file_name});                    // 14
   r.read({p.listing_file_name});                    // 15
@@ -141,9 +157,11 @@ void read_deck_records(model& m, box_kind box) {
   platform::require_positive(r.site(), "young_modulus", p.young_modulus, "a modulus");
   platform::require_positive(r.site(), "young_modulus_2", p.young_modulus_2, "a modulus");
   r.read({p.rns});                                                    // 34
+  require_echoed(r.site(), "rns", p.rns, "F8.4");
   r.read({p.eps, p.impact_velocity});                                 // 35
   require_restitution(r.site(), "eps", p.eps, false);
   r.read({p.rzs});                                                    // 36
+  require_echoed(r.site(), "rzs", p.rzs, "F8.4");
   r.read({p.amu_settle, p.amu_load_start, p.amu_load_end});           // 37
   r.read({p.mxnb, p.maxnb_w, p.maxnb_Wp});                            // 38
   // The frame deck, read before, gives the beam elements; a fresh start has
@@ -152,6 +170,7 @@ void read_deck_records(model& m, box_kind box) {
   if (!p.restart_flag) require_list_storage(r.site(), "maxnb_Wp", p.maxnb_Wp, fresh_start_spheres, "spheres");
   r.read({p.search_factor});                                          // 39
   r.read({p.temp});                                                   // 40
+  require_echoed(r.site(), "temp", p.temp, "F8.4");
   r.read({w.Nwall, w.NP3});                                           // 41
   // The load control moves the platen (walls 8 to 10) and the top wall 11.
   const bool split = box == box_kind::split;

@@ -161,6 +161,11 @@ void read_spheres(const restart_file& f) {
       require_velocity(at, field, v, region.L, dtdem);
     for (const auto& [field, v] : {std::pair{"wx", s.sphere_wx(i)}, {"wy", s.sphere_wy(i)}, {"wz", s.sphere_wz(i)}})
       require_spin(at, field, v, dtdem);
+    // Carried unchanged into the sphere snapshots, which print them in F12.2.
+    for (const auto& [field, v] : {std::pair{"sphere_aux_a", s.sphere_aux_a(i)}, {"sphere_aux_b", s.sphere_aux_b(i)},
+                                   {"sphere_aux_c", s.sphere_aux_c(i)}})
+      platform::require_within(at, field, v, -99999999.99, 999999999.99,
+                               "the sphere snapshots print it in F12.2, from -99999999.99 to 999999999.99");
   }
 }
 

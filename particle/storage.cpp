@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "particle/particle.hpp"
+#include "platform/memory.hpp"
 #include "platform/numeric.hpp"
 
 namespace {
@@ -17,10 +18,21 @@ using platform::product32;
 using platform::product64;
 
 // Runs one allocator body; out of memory (or a size the library cannot
-// represent) ends the run with error 41.
+// represent) ends the run with error 41, naming the storage when told.
 template <class Body>
-void guarded(model& m, Body body) {
-  platform::guard_allocation(m.io, 0, body);
+void guarded(model& m, Body body, const std::string& storage = {}) {
+  platform::guard_allocation(m.io, 0, body, storage);
+}
+
+
+
+// Arrays are filled as they are made: a set of them larger than the machine's
+// memory is not begun, where the system would grant it and then end the
+// process while it is filled.
+void require_memory(model& m, index_t count, std::size_t bytes_each, const std::string& storage) {
+  const unsigned long long memory = platform::machine_memory();
+  if (count > 0 && memory > 0 && static_cast<unsigned long long>(count) > memory / bytes_each)
+    platform::fatal_error(m.io, 41, 0, storage);
 }
 
 template <class T, class... V>
@@ -56,19 +68,25 @@ index_t beam_record_count(const model& m) {
 
 void alloc_wall_arrays(model& m) {
   platform::call_scope scope(m.io, "alloc_wall_arrays");
+  const std::string storage =
+      "the wall arrays of Nwall = " + std::to_string(m.walls.Nwall) + " walls (Vorlandeck.inp, record 41)";
+  require_memory(m, m.walls.Nwall, 8 * sizeof(double), storage);
   guarded(m, [&] {
     wall_set& w = m.walls;
     make_all(w.Nwall, 0.0, w.wall_mu, w.wall_eps, w.wall_vx, w.wall_vy, w.wall_vz, w.wall_fx,
              w.wall_fy, w.wall_fz);
-  });
+  }, storage);
 }
 
 void alloc_wall_points(model& m) {
   platform::call_scope scope(m.io, "alloc_wall_points");
+  const std::string storage = "the NP3 = " + std::to_string(m.walls.NP3) +
+                              " wall points (Vorlandeck.inp, record 41, or the restart file's record 1)";
+  require_memory(m, m.walls.NP3, 3 * sizeof(double), storage);
   guarded(m, [&] {
     wall_set& w = m.walls;
     make_all(w.NP3, 0.0, w.xpoint, w.ypoint, w.zpoint);
-  });
+  }, storage);
 }
 
 void alloc_beam_pair_arrays(model& m) {
@@ -81,7 +99,8 @@ void alloc_beam_pair_arrays(model& m) {
              b.bpair_us_z, b.bpair_roll_x, b.bpair_roll_y, b.bpair_roll_z);
     b.nbnb.create(m.beams.n_beam_elem, 0);
   });
-  reserve_rebuild_scratch(m, "maxnb_w", m.params.maxnb_w, 10);
+  // Without beam elements the list has no block to copy.
+  if (m.beams.n_beam_elem > 0) reserve_rebuild_scratch(m, "maxnb_w", m.params.maxnb_w, 10);
 }
 
 void alloc_beam_element_arrays(model& m) {
@@ -99,6 +118,15 @@ namespace {
 // The sphere storage of both boxes; only the track box keeps the sphere-beam
 // contact points as extra particles.
 void alloc_sphere_storage(model& m, bool beam_points) {
+  const std::string storage = "the storage of sphere_capacity = " + std::to_string(m.spheres.sphere_capacity) +
+                              " spheres" + (m.params.restart_flag ? " (the restart file's record 1)" : "") +
+                              " with mxnb = " + std::to_string(m.params.mxnb) +
+                              " sphere pairs each (Vorlandeck.inp, record 38)";
+  // Twenty reals per sphere, and per listed pair two sphere numbers and
+  // eight reals.
+  require_memory(m, m.spheres.sphere_capacity, 20 * sizeof(double), storage);
+  require_memory(m, product64(m.params.mxnb, m.spheres.sphere_capacity), 2 * sizeof(std::int32_t) + 8 * sizeof(double),
+                 storage);
   guarded(m, [&] {
     sphere_state& s = m.spheres;
     const std::int32_t cap = s.sphere_capacity;
@@ -125,7 +153,7 @@ void alloc_sphere_storage(model& m, bool beam_points) {
     make_all(beam_record_count(m), std::int32_t{0}, b.bcontact_sphere, b.bcontact_id);
     make_all(std::max<index_t>(2 * static_cast<index_t>(cap), cap + pairs), 0.0, b.bcontact_x,
              b.bcontact_y, b.bcontact_z);
-  });
+  }, storage);
 }
 
 }  // namespace
@@ -201,14 +229,18 @@ void alloc_cell_grid_to(model& m, double top) {
   const index_t nx = platform::clamp_extent(g.grid_nx);
   const index_t ny = platform::clamp_extent(g.grid_ny);
   const index_t nz = platform::clamp_extent(g.grid_nz);
+  const std::string storage = "the cell grid of " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
+                              std::to_string(nz) + " cells of size " + platform::real_text(g.cell_size) +
+                              " m (Vorlandeck.inp, records 39 and 51)";
   index_t cells = 0, slots = 0;
   if (__builtin_mul_overflow(nx, ny, &cells) || __builtin_mul_overflow(cells, nz, &cells) ||
       __builtin_mul_overflow(cells, index_t{30}, &slots))
-    platform::fatal_error(m.io, 41);
+    platform::fatal_error(m.io, 41, 0, storage);
+  require_memory(m, cells, 31 * sizeof(std::int32_t), storage);
   guarded(m, [&] {
     g.cell_members.create(nx, ny, nz, 30, 0);
     g.cell_count.create(nx, ny, nz, 0);
-  });
+  }, storage);
 }
 
 }  // namespace

@@ -179,15 +179,15 @@ std::int64_t records_left(io_context& io, int unit);
 [[noreturn]] void fatal_error(io_context& io, int number, int unit = 0, std::string_view detail = {});
 // Runs body and returns what it returns; storage it cannot get (out of memory,
 // or a size the library cannot represent) ends the run with error 41, naming
-// the unit and its file when unit is not 0.
+// the unit and its file when unit is not 0, and the storage when told.
 template <class Body>
-decltype(auto) guard_allocation(io_context& io, int unit, Body&& body) {
+decltype(auto) guard_allocation(io_context& io, int unit, Body&& body, std::string_view storage = {}) {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    fatal_error(io, 41, unit);
+    fatal_error(io, 41, unit, storage);
   } catch (const std::length_error&) {
-    fatal_error(io, 41, unit);
+    fatal_error(io, 41, unit, storage);
   }
 }
 // A deck or input file outside what the system can run: one console line

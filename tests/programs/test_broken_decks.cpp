@@ -1,15 +1,19 @@
-// trackbox on the small example with one input record broken per case: a
-// deck value the model cannot run with ends the run with exit status 2 and
-// one line naming the file, the record and the value; a file whose counts
-// promise more records than it holds ends at its end (24); storage beyond
-// the machine ends with the out-of-memory error (41) naming the frame deck.
-// Odd values that still run are kept. Every case is set up in its own copy
-// of examples/small/.
+// The three programs on their small examples with one input record broken
+// per case: a deck value the model cannot run with ends the run with exit
+// status 2 and one line naming the file, the record and the value; a file
+// whose counts promise more records than it holds ends at its end (24);
+// storage beyond the machine ends with the out-of-memory error (41) naming
+// the frame deck. Odd values that still run are kept. Every case is set up
+// in its own copy of the program's small example (examples/small/ for
+// trackbox, examples/small_split/ for splitbox and loadbox), whose particle
+// decks share their record numbers.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/memory.hpp"
 #include "support/test_support.hpp"
 
 using namespace testing_support;
@@ -18,49 +22,65 @@ namespace {
 
 // A restart of three spheres of two clumps at rest inside the box, with two
 // sphere-sphere records and one sphere-wall record, read when record 1 of
-// the particle deck is T.
-const std::vector<std::string> restart_lines = {
-    "3 3 6",
-    "0 0 0 0",
-    "         1   0.00000   0.00000   0.00000",
-    "         2   0.30000   2.40000   1.00000",
-    "         3   0.00000   0.00000   1.00000",
-    "         4   0.30000   2.40000   1.00000",
-    "         5   0.00000   0.00000   0.50000",
-    "         6   0.30000   0.00000   0.00000",
-    "         1   0.00000   0.00000   0.00000",
-    "         2   0.00000   0.00000   0.00000",
-    "         3   0.00000   0.00000   0.00000",
-    "         4   0.00000   0.00000   0.00000",
-    "         5   0.00000   0.00000   0.00000",
-    "         6   0.00000   0.00000   0.00000",
-    "         7   0.00000   0.00000   0.00000",
-    "         8   0.00000   0.00000   0.00000",
-    "         9   0.00000   0.00000   0.00000",
-    "        10   0.00000   0.00000   0.00000",
-    "        11   0.00000   0.00000   0.00000",
-    "        12   0.00000   0.00000   0.00000",
-    "        13   0.00000   0.00000   0.00000",
-    "0 3",                                                         // line 22: start step, sphere records
-    "1 0.10 0.20 0.05 0.020 0 0 0 0 0 0 0 0 0 1",                 // line 23
-    "2 0.11 0.20 0.05 0.016 0 0 0 0 0 0 0 0 0 1",                 // line 24
-    "3 0.20 0.40 0.05 0.030 0 0 0 0 0 0 0 0 0 2",                 // line 25
-    "2",                                                           // line 26
-    "1 1 3 0 0 0",                                                 // line 27
-    "2 2 3 0 0 0",                                                 // line 28
-    "1",
-    "1 3 5 0 0 0",
-};
+// the particle deck is T. The track box has 6 wall points and 13 walls, the
+// split box 8 and 11, so the start step stands on line 22 in both.
+std::vector<std::string> restart_lines(bool split) {
+  std::vector<std::string> lines = {split ? "3 3 8" : "3 3 6", "0 0 0 0"};
+  const std::vector<std::string> track_points = {
+      "         1   0.00000   0.00000   0.00000", "         2   0.30000   2.40000   1.00000",
+      "         3   0.00000   0.00000   1.00000", "         4   0.30000   2.40000   1.00000",
+      "         5   0.00000   0.00000   0.50000", "         6   0.30000   0.00000   0.00000"};
+  const std::vector<std::string> split_points = {
+      "         1   0.00000   0.00000   0.00000", "         2   0.60000   0.30000   1.90000",
+      "         3   0.00000   0.00000   1.90000", "         4   0.60000   0.30000   1.90000",
+      "         5   0.00000   0.00000   0.95000", "         6   0.60000   0.00000   0.00000",
+      "         7   0.00000   0.00000   0.26000", "         8   0.60000   0.00000   0.26000"};
+  for (const std::string& p : split ? split_points : track_points) lines.push_back(p);
+  const int walls = split ? 11 : 13;
+  for (int w = 1; w <= walls; ++w) {
+    const std::string n = std::to_string(w);
+    lines.push_back(std::string(10 - n.size(), ' ') + n + "   0.00000   0.00000   0.00000");
+  }
+  for (const char* l : {
+           "0 3",                                          // line 22: start step, sphere records
+           "1 0.10 0.20 0.05 0.020 0 0 0 0 0 0 0 0 0 1",  // line 23
+           "2 0.11 0.20 0.05 0.016 0 0 0 0 0 0 0 0 0 1",  // line 24
+           "3 0.20 0.40 0.05 0.030 0 0 0 0 0 0 0 0 0 2",  // line 25
+           "2",                                            // line 26
+           "1 1 3 0 0 0",                                  // line 27
+           "2 2 3 0 0 0",                                  // line 28
+           "1",
+           "1 3 5 0 0 0",
+       })
+    lines.push_back(l);
+  return lines;
+}
 
-// A frame of 20000 nodes in a row and one element from node 1 to node 20000:
-// a half band width of 6 x 20000 = 120000 columns over 120000 equations.
-std::string long_band_frame() {
-  std::string s = "TRAVLOK frame deck\none element over the whole row\ncounts\n20000 1 1 3 2 6 1\ncounts\n0 0 0\nnodes\n";
-  for (int n = 1; n <= 20000; ++n) s += std::to_string(n) + " " + std::to_string(0.001 * n) + " 0.1 0.075\n";
-  s += "20001 0.0 0.1 1.0\nelements\n1 1 20000 20001 1.0 5.43E-03 8.89E-06 2.49E-05 3.12E-07 0.0 0.0\n";
+// A frame of the given nodes in a row and one element from the first node to
+// the last: with 20000 nodes a half band width of 6 x 20000 = 120000 columns
+// over 120000 equations.
+std::string row_frame(int nodes) {
+  const std::string n = std::to_string(nodes);
+  std::string s = "TRAVLOK frame deck\none element over the whole row\ncounts\n" + n + " 1 1 3 2 6 1\ncounts\n0 0 0\nnodes\n";
+  for (int k = 1; k <= nodes; ++k) s += std::to_string(k) + " " + std::to_string(0.001 * k) + " 0.1 0.075\n";
+  s += std::to_string(nodes + 1) + " 0.0 0.1 1.0\nelements\n1 1 " + n + " " + std::to_string(nodes + 1) +
+       " 1.0 5.43E-03 8.89E-06 2.49E-05 3.12E-07 0.0 0.0\n";
   s += "supports\nloads\nmaterials\n1 2.1E11 8.1E10\n";
   return s;
 }
+
+struct program {
+  const char* name;
+  const char* exe;
+  const char* example;
+  bool split;
+};
+const program trackbox{"trackbox", TRACKBOX_EXE, "small", false};
+const program splitbox{"splitbox", SPLITBOX_EXE, "small_split", true};
+const program loadbox{"loadbox", LOADBOX_EXE, "small_split", true};
+
+// The programs a case runs on.
+enum : unsigned { track = 1, split = 2, load = 4, coupled = track | split, split_box = split | load, all = 7 };
 
 struct edit {
   const char* file;
@@ -73,6 +93,7 @@ struct broken_case {
   std::vector<edit> edits;
   int status;
   std::vector<std::string> words;  // all must be in the output
+  unsigned programs = all;
 };
 
 // No stage and no cycle: the run is set up and ends without a step.
@@ -92,11 +113,11 @@ std::string with_edits(std::string text, const std::vector<edit>& edits, const c
   return out;
 }
 
-std::string set_up(const broken_case& c) {
-  const std::string dir = scratch_dir(std::string("broken_") + c.name);
-  const std::string small = std::string(TRACK_SOURCE_DIR) + "/examples/small/";
+std::string set_up(const broken_case& c, const program& p) {
+  const std::string dir = scratch_dir(std::string("broken_") + p.name + "_" + c.name);
+  const std::string small = std::string(TRACK_SOURCE_DIR) + "/examples/" + p.example + "/";
   std::string restart_text;
-  for (const std::string& l : restart_lines) restart_text += l + "\n";
+  for (const std::string& l : restart_lines(p.split)) restart_text += l + "\n";
   for (const char* name : {"Vorlandeck.inp", "TRAVLOK.INP", "clump.dat", "SleeperForce.txt"})
     write_file(dir + "/" + name, with_edits(read_file(small + name), c.edits, name));
   write_file(dir + "/restart.dat", with_edits(restart_text, c.edits, "restart.dat"));
@@ -115,11 +136,23 @@ std::string tail(const std::string& out) { return out.substr(out.size() > 3000 ?
 TEST(BrokenDecks, EachBrokenRecordEndsTheRunNamingItsFileAndRecord) {
   const std::string deck = "Vorlandeck.inp, record ";
   const std::vector<broken_case> cases = {
+      // A value that is not a finite number is not read as one; wall counts
+      // and points too few for the box.
+      {"not_a_number", {{"Vorlandeck.inp", 44, "nan"}}, 64,
+       {"input conversion error, unit 55, file Vorlandeck.inp", "record 44: \"nan\" is not a real number"}},
+      {"restart_not_a_number", {restart, {"restart.dat", 23, "1 0.10 0.20 0.05 0.020 0 0 inf 0 0 0 0 0 0 1"}}, 64,
+       {"input conversion error, unit 99, file restart.dat", "record 23: \"inf\" is not a real number"}},
+      {"ten_walls", {{"Vorlandeck.inp", 41, "10 8"}}, 2, {deck + "41", "Nwall = 10"}},
+      {"seven_wall_points", {{"Vorlandeck.inp", 41, "11 7"}}, 2, {deck + "41", "NP3 = 7", "split box"}, split_box},
+      {"restart_seven_wall_points", {restart, {"restart.dat", 1, "3 3 7"}}, 2,
+       {"restart file restart.dat, record 1", "7 wall points", "split box"}, split_box},
       // Pair-list capacities whose storage does not fit a 32-bit count.
       {"maxnb_Wp", {{"Vorlandeck.inp", 38, "40 200 82596"}}, 2, {deck + "38", "maxnb_Wp = 82596"}},
       {"maxnb_Wp_max", {{"Vorlandeck.inp", 38, "40 200 2147483647"}}, 2, {deck + "38", "maxnb_Wp = 2147483647"}},
-      {"maxnb_w", {{"Vorlandeck.inp", 38, "40 2147483647 8"}}, 2, {deck + "38", "maxnb_w = 2147483647"}},
-      {"maxnb_Wp_restart", {restart, {"Vorlandeck.inp", 38, "40 200 82596"}, {"restart.dat", 1, "26000 26000 6"}}, 2,
+      {"maxnb_w", {{"Vorlandeck.inp", 38, "40 2147483647 8"}}, 2, {deck + "38", "maxnb_w = 2147483647"}, coupled},
+      {"maxnb_w_without_frame", {no_steps_4, no_steps_54, {"Vorlandeck.inp", 38, "40 2147483647 8"}}, 0,
+       {"ITIMEfem       0       0"}, load},
+      {"maxnb_Wp_restart", {restart, {"Vorlandeck.inp", 38, "40 200 82596"}, {"restart.dat", 1, "26000 26000 8"}}, 2,
        {"restart file restart.dat, record 1", "maxnb_Wp = 82596"}},
       // Cell sizes that cannot bin the bed.
       {"search_factor_negative", {{"Vorlandeck.inp", 39, "-1.0"}}, 2, {deck + "39", "search_factor = -1"}},
@@ -153,18 +186,32 @@ TEST(BrokenDecks, EachBrokenRecordEndsTheRunNamingItsFileAndRecord) {
        {"SleeperForce.txt, record 3", "load = -1e+30"}},
       {"section_area_negative",
        {{"TRAVLOK.INP", 60, "  1   1   2  49 1.0 -5.430E-03 8.890E-06 2.490E-05 3.120E-07 0.0 0.0"}}, 2,
-       {"TRAVLOK.INP, element record 1", "A = -0.00543"}},
+       {"TRAVLOK.INP, element record 1", "A = -0.00543"}, track},
       {"frame_modulus_negative", {{"TRAVLOK.INP", 134, "1 -2.1E11 8.1E10"}}, 2,
-       {"TRAVLOK.INP, material record 1", "E = -2.1e+11"}},
+       {"TRAVLOK.INP, material record 1", "E = -2.1e+11"}, track},
+      {"support_displacement_huge", {{"TRAVLOK.INP", 108, "   1 1e300"}}, 2,
+       {"TRAVLOK.INP, support record 1", "displacement = 1e+300"}, split},
       // Frame counts: node rows and degrees of freedom beyond 32 bits, and
       // counts of more records than the deck holds.
       {"node_count_max", {{"TRAVLOK.INP", 4, "400000000 47 1 3 2 6 3"}}, 2,
-       {"TRAVLOK.INP, first count record", "node_count x dofs_per_node"}},
+       {"TRAVLOK.INP, first count record", "node_count x dofs_per_node"}, coupled},
       {"extra_node_count_max", {{"TRAVLOK.INP", 4, "48 47 1 3 2 6 2147483647"}}, 2,
-       {"TRAVLOK.INP, first count record", "node_count + extra_node_count"}},
-      {"element_count_max", {{"TRAVLOK.INP", 4, "48 2147483647 1 3 2 6 3"}}, 24, {"unit 10", "TRAVLOK.INP"}},
-      {"displacement_count_max", {{"TRAVLOK.INP", 6, "2147483647 0 0"}}, 24, {"unit 10", "TRAVLOK.INP"}},
-      {"constraint_count_max", {{"TRAVLOK.INP", 6, "24 0 2147483647"}}, 24, {"unit 10", "TRAVLOK.INP"}},
+       {"TRAVLOK.INP, first count record", "node_count + extra_node_count"}, coupled},
+      {"element_count_max", {{"TRAVLOK.INP", 4, "48 2147483647 1 3 2 6 3"}}, 24, {"unit 10", "TRAVLOK.INP"}, coupled},
+      {"displacement_count_max", {{"TRAVLOK.INP", 6, "2147483647 0 0"}}, 24, {"unit 10", "TRAVLOK.INP"}, coupled},
+      {"constraint_count_max", {{"TRAVLOK.INP", 6, "24 0 2147483647"}}, 24, {"unit 10", "TRAVLOK.INP"}, coupled},
+      // The split box records frame nodes 20, 24 and 44; loadbox never opens
+      // the frame deck.
+      {"frame_without_node_44", {{"TRAVLOK.INP", 0, row_frame(43)}}, 2,
+       {"TRAVLOK.INP: first count record: 43 nodes give 258 degrees of freedom", "at least 44 nodes"}, split},
+      {"frame_never_opened", {no_steps_4, no_steps_54, {"TRAVLOK.INP", 0, row_frame(43)}}, 0,
+       {"ITIMEfem       0       0"}, load},
+      // Values printed as read, wider than their fields.
+      {"isearch_wider_than_its_echo", {{"Vorlandeck.inp", 9, "2147483647"}}, 2, {deck + "9", "isearch = 2147483647", "I8"}},
+      {"rns_wider_than_its_echo", {{"Vorlandeck.inp", 34, "1e3"}}, 2, {deck + "34", "rns = 1000", "F8.4"}},
+      {"temp_wider_than_its_echo", {{"Vorlandeck.inp", 40, "-1e300"}}, 2, {deck + "40", "temp = -1e+300", "F8.4"}},
+      {"restart_value_wider_than_its_snapshot", {restart, {"restart.dat", 23, "1 0.10 0.20 0.05 0.020 0 0 0 0 0 0 0 0 1e300 1"}},
+       2, {"restart file restart.dat, sphere record 1", "sphere_aux_c = 1e+300", "F12.2"}},
       // Absurd spheres of clump.dat and of a restart file.
       {"clump_diameter_huge", {{"clump.dat", 2, "     1   0.037500   0.037500   0.037500   1e300"}}, 2,
        {"clump.dat, block 1, member 1 (sphere record 1)", "diameter = 1e+300"}},
@@ -187,14 +234,53 @@ TEST(BrokenDecks, EachBrokenRecordEndsTheRunNamingItsFileAndRecord) {
       // Odd values that run: a plastic wall, no preparatory stage and no cycle.
       {"plastic_wall", {no_steps_4, no_steps_54, {"Vorlandeck.inp", 47, "0.3 0.0"}}, 0, {"nstep =       0"}},
   };
-  for (const broken_case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const run_result r = run_program(TRACKBOX_EXE, set_up(c));
-    EXPECT_EQ(r.status, c.status) << tail(r.out);
-    for (const std::string& w : c.words)
-      EXPECT_NE(r.out.find(w), std::string::npos) << w << "\n" << tail(r.out);
-    EXPECT_EQ(r.out.find("ITIMEfem"), std::string::npos);
-  }
+  for (const broken_case& c : cases)
+    for (const auto& [p, bit] : {std::pair{&trackbox, track}, {&splitbox, split}, {&loadbox, load}}) {
+      if (!(c.programs & bit)) continue;
+      SCOPED_TRACE(std::string(p->name) + " " + c.name);
+      const run_result r = run_program(p->exe, set_up(c, *p));
+      EXPECT_EQ(r.status, c.status) << tail(r.out);
+      for (const std::string& w : c.words)
+        EXPECT_NE(r.out.find(w), std::string::npos) << w << "\n" << tail(r.out);
+      // A refused input ends the run before its first step.
+      if (c.status != 0) {
+        EXPECT_EQ(r.out.find("ITIMEfem"), std::string::npos);
+      }
+    }
+}
+
+// Counts that size storage beyond the machine's memory end the run with the
+// out-of-memory error, naming the storage and the record that sizes it,
+// instead of storage that is granted and ends the process when it is filled.
+TEST(BrokenDecks, StorageBeyondMemoryEndsWithTheOutOfMemoryErrorNamingIt) {
+  // The smallest of these, 2147483647 wall points, takes 51 GB.
+  if (platform::machine_memory() > 48ull << 30)
+    GTEST_SKIP() << "this machine's memory holds the storage of the largest 32-bit counts";
+  const std::vector<broken_case> cases = {
+      {"walls_max", {{"Vorlandeck.inp", 41, "2147483647 8"}}, 41,
+       {"the wall arrays of Nwall = 2147483647 walls (Vorlandeck.inp, record 41)"}},
+      {"wall_points_max", {{"Vorlandeck.inp", 41, "13 2147483647"}}, 41,
+       {"the NP3 = 2147483647 wall points (Vorlandeck.inp, record 41"}, track},
+      {"split_wall_points_max", {{"Vorlandeck.inp", 41, "11 2147483647"}}, 41,
+       {"the NP3 = 2147483647 wall points (Vorlandeck.inp, record 41"}, split_box},
+      {"mxnb_max", {{"Vorlandeck.inp", 38, "2147483647 200 8"}}, 41,
+       {"sphere_capacity = 52000 spheres with mxnb = 2147483647 sphere pairs each (Vorlandeck.inp, record 38)"}},
+      {"restart_capacity_max", {restart, {"restart.dat", 1, "3 2147483647 8"}}, 41,
+       {"sphere_capacity = 2147483647 spheres (the restart file's record 1)"}},
+      {"cell_grid_beyond_memory", {{"Vorlandeck.inp", 51, "1e3 1"}}, 41,
+       {"the cell grid of ", "(Vorlandeck.inp, records 39 and 51)"}},
+      {"clump_member_tiny", {{"clump.dat", 2, "     1   0.037500   0.037500   0.037500   1e-300"}}, 41,
+       {"the cell integration of clump 1 (clump.dat, block 1)", "diameter 1e-300 m"}},
+  };
+  for (const broken_case& c : cases)
+    for (const auto& [p, bit] : {std::pair{&trackbox, track}, {&splitbox, split}, {&loadbox, load}}) {
+      if (!(c.programs & bit)) continue;
+      SCOPED_TRACE(std::string(p->name) + " " + c.name);
+      const run_result r = run_program(p->exe, set_up(c, *p));
+      EXPECT_EQ(r.status, 41) << tail(r.out);
+      EXPECT_NE(r.out.find("insufficient virtual memory"), std::string::npos) << tail(r.out);
+      for (const std::string& w : c.words) EXPECT_NE(r.out.find(w), std::string::npos) << w << "\n" << tail(r.out);
+    }
 }
 
 // The band of a frame whose element joins node 1 to node 20000 needs six
@@ -204,8 +290,8 @@ TEST(BrokenDecks, BandBeyondMemoryEndsWithTheOutOfMemoryError) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reports the oversized allocation itself instead of failing it";
 #endif
-  const broken_case c{"long_band", {{"TRAVLOK.INP", 0, long_band_frame()}}, 41, {}};
-  const run_result r = run_program(TRACKBOX_EXE, set_up(c));
+  const broken_case c{"long_band", {{"TRAVLOK.INP", 0, row_frame(20000)}}, 41, {}};
+  const run_result r = run_program(TRACKBOX_EXE, set_up(c, trackbox));
   EXPECT_EQ(r.status, 41) << tail(r.out);
   EXPECT_NE(r.out.find("insufficient virtual memory"), std::string::npos);
   EXPECT_NE(r.out.find("band width 120000 from the element end nodes of the frame deck TRAVLOK.INP"), std::string::npos)
