@@ -349,10 +349,12 @@ void sphere_sphere_list(model& m) {
   const sphere_group* groups = w.search_groups.data();
   std::int32_t* seen = w.search_group_seen.data();
   const std::int32_t ng = w.search_group_count;
-  const double* X = s.sphere_x.data() - 1;  // indexed by sphere number
-  const double* Y = s.sphere_y.data() - 1;
-  const double* Z = s.sphere_z.data() - 1;
-  const double* D = s.sphere_d.data() - 1;
+  // Indexed by sphere number; an empty array has no storage to index.
+  auto numbered = [](const platform::vec1<double>& v) { return v.size() > 0 ? v.data() - 1 : nullptr; };
+  const double* X = numbered(s.sphere_x);
+  const double* Y = numbered(s.sphere_y);
+  const double* Z = numbered(s.sphere_z);
+  const double* D = numbered(s.sphere_d);
   const std::int32_t np = s.np;
   const std::size_t n = static_cast<std::size_t>(np > 0 ? np : 0);
   // A full list holds np * mxnb pairs; only a list that overflows (and
