@@ -529,22 +529,36 @@ inline void edge_distance_within(double dx, double dz, double R, double& d) {
 
 // The sphere-wall rebuild of both boxes: for every sphere the walls 1 to
 // last_wall in ascending order, each listed when its distance from the
-// sphere centre, distance(wall, x, y, z, R), is at most 1.2 R. A wall whose
-// rule does not cover the sphere gives 10 R.
-template <class Distance>
-void rebuild_sphere_wall_list(model& m, std::int32_t last_wall, Distance&& distance) {
+// sphere centre, distance(wall, x, y, z, R, g), is at most 1.2 R. A wall whose
+// rule does not cover the sphere gives 10 R. gaps(x, y, z) gives the centre's
+// distances from the box's wall planes; each wall's distance is one of them
+// when its rule covers the sphere, or, at an edge, a distance that is
+// accepted only when its plane's gap is below R. So a sphere of positive
+// radius farther than 1.2 R from every plane lists no wall, and most spheres
+// are passed by a few comparisons. Walls above 11 are not planes of either
+// box: with such a wall every sphere takes its full rule.
+template <class Gaps, class Distance>
+void rebuild_sphere_wall_list(model& m, std::int32_t last_wall, Gaps&& gaps, Distance&& distance) {
   const sphere_state& s = m.spheres;
   wall_pair_list& l = m.wpairs;
   const pair_list_ref<5> list{&l.wpair_sphere, &l.wpair_wall, &l.nwnb, &l.n_wpair,
                               {&l.wpair_fn, &l.wpair_ft, &l.wpair_us_x, &l.wpair_us_y, &l.wpair_us_z},
                               s.np, m.params.maxnb_Wp};
+  const bool planes_only = last_wall <= 11;
   rebuild_pair_list(
       list, m.work.scratch_partner, m.work.scratch_history,
       [&](std::int32_t i, auto& enter) {
         const double x = s.sphere_x(i), y = s.sphere_y(i), z = s.sphere_z(i);
         const double R = 0.5 * s.sphere_d(i);
+        const double reach = 1.2f * R;
+        const auto g = gaps(x, y, z);
+        if (planes_only && R > 0) {
+          bool near = false;  // also where a gap is undefined
+          for (const double v : g) near |= !(v > reach);
+          if (!near) return;
+        }
         for (std::int32_t wall = 1; wall <= last_wall; ++wall)
-          if (distance(wall, x, y, z, R) <= 1.2f * R) enter(wall);
+          if (distance(wall, x, y, z, R, g) <= reach) enter(wall);
       },
       [&](std::int32_t) { platform::stop_run(m.io, "... maxnb_Wp is too small ..."); });
 }
@@ -557,8 +571,16 @@ void sphere_wall_list(model& m) {
   auto X = [&](int k) { return wl.xpoint(k); };
   auto Y = [&](int k) { return wl.ypoint(k); };
   auto Z = [&](int k) { return wl.zpoint(k); };
+  auto gaps = [&](double x, double y, double z) {
+    return std::array<double, 11>{
+        std::abs(y - Y(1)), std::abs(y - Y(2)), std::abs(x - X(1)),
+        std::abs(x - X(5)), std::abs(x - X(6)), std::abs(z - Z(1)),
+        std::abs(z - Z(2)), std::abs(z - Z(3)), std::abs(x - X(3)),
+        std::abs((x - X(3)) - wl.box_dx), std::abs(z - Z(4))};
+  };
   // The deck's last two walls are never listed.
-  rebuild_sphere_wall_list(m, wl.Nwall - 2, [&](std::int32_t wall, double x, double y, double z, double R) {
+  rebuild_sphere_wall_list(m, wl.Nwall - 2, gaps,
+                           [&](std::int32_t wall, double x, double, double z, double R, const auto& g) {
     if (wall > 11) {
       // No such wall: after the pause it is passed over, whatever the
       // sphere's size (NaN fails the distance test; 10 R = 0 would not).
@@ -568,40 +590,40 @@ void sphere_wall_list(model& m) {
     double d = 10 * R;  // never accepted
     switch (wall) {
       case 1:
-        if (Z(1) <= z && z <= Z(2)) d = std::abs(y - Y(1));
+        if (Z(1) <= z && z <= Z(2)) d = g[0];
         break;
       case 2:
-        if (Z(1) <= z && z <= Z(2)) d = std::abs(y - Y(2));
+        if (Z(1) <= z && z <= Z(2)) d = g[1];
         break;
       case 3:
         if (Z(1) <= z && z <= Z(5))
-          d = std::abs(x - X(1));
+          d = g[2];
         else if (Z(5) <= z && z <= Z(2))
-          d = std::abs(x - X(5));
+          d = g[3];
         break;
       case 4:
-        d = std::abs(x - X(6));
+        d = g[4];
         break;
       case 5:
-        d = std::abs(z - Z(1));
+        d = g[5];
         break;
       case 6:
-        if (X(5) <= x && x <= X(5) + (0.5 * wl.box_lx - wl.box_dx) * 0.5) d = std::abs(z - Z(2));
+        if (X(5) <= x && x <= X(5) + (0.5 * wl.box_lx - wl.box_dx) * 0.5) d = g[6];
         break;
       case 7:
-        if (X(3) + wl.box_dx <= x && x <= X(2)) d = std::abs(z - Z(2));
+        if (X(3) + wl.box_dx <= x && x <= X(2)) d = g[6];
         break;
       case 8:
-        if (X(3) <= x && x <= X(3) + wl.box_dx) d = std::abs(z - Z(3));
+        if (X(3) <= x && x <= X(3) + wl.box_dx) d = g[7];
         break;
       case 9:
-        if (Z(3) <= z && z <= Z(2) && X(5) <= x && x <= X(3)) d = std::abs(x - X(3));
+        if (Z(3) <= z && z <= Z(2) && X(5) <= x && x <= X(3)) d = g[8];
         break;
       case 10:
-        if (z >= Z(3) && x >= X(3) + wl.box_dx) d = std::abs((x - X(3)) - wl.box_dx);
+        if (z >= Z(3) && x >= X(3) + wl.box_dx) d = g[9];
         break;
       case 11:
-        d = std::abs(z - Z(4));
+        d = g[10];
         break;
     }
     return d;
@@ -620,47 +642,55 @@ void sphere_wall_list_splitbox(model& m) {
   auto X = [&](int k) { return wl.xpoint(k); };
   auto Y = [&](int k) { return wl.ypoint(k); };
   auto Z = [&](int k) { return wl.zpoint(k); };
-  rebuild_sphere_wall_list(m, std::min(wl.Nwall, 11), [&](std::int32_t wall, double x, double y, double z, double R) {
+  auto gaps = [&](double x, double y, double z) {
+    return std::array<double, 11>{
+        std::abs(y - Y(1)), std::abs(y - Y(2)), std::abs(x - X(1)),
+        std::abs(x - X(6)), std::abs(z - Z(1)), std::abs(z - Z(2)),
+        std::abs(x - X(7)), std::abs(z - Z(3)), std::abs(x - X(8)),
+        std::abs((0.02f - Z(8)) + z), std::abs((z - 0.02f) - Z(7))};
+  };
+  rebuild_sphere_wall_list(m, std::min(wl.Nwall, 11), gaps,
+                           [&](std::int32_t wall, double x, double, double z, double R, const auto& g) {
     double d = 10 * R;  // never accepted
     switch (wall) {
       case 1:
-        d = std::abs(y - Y(1));
+        d = g[0];
         break;
       case 2:
-        d = std::abs(y - Y(2));
+        d = g[1];
         break;
       case 3:
-        d = std::abs(x - X(1));
+        d = g[2];
         break;
       case 4:
         if (z <= Z(8))
-          d = std::abs(x - X(6));
+          d = g[3];
         else
           edge_distance_within(X(6) - x, Z(8) - z, R, d);
         break;
       case 5:
-        d = std::abs(z - Z(1));
+        d = g[4];
         break;
       case 6:
-        if (X(5) <= x && x <= X(2)) d = std::abs(z - Z(2));
+        if (X(5) <= x && x <= X(2)) d = g[5];
         break;
       case 7:
         if (z >= Z(7))
-          d = std::abs(x - X(7));
+          d = g[6];
         else
           edge_distance_within(X(7) - x, Z(7) - z, R, d);
         break;
       case 8:
-        if (X(3) <= x && x <= X(3) + 10 * wl.box_dx) d = std::abs(z - Z(3));
+        if (X(3) <= x && x <= X(3) + 10 * wl.box_dx) d = g[7];
         break;
       case 9:
-        if (z >= Z(8) - 0.1f && x < X(8)) d = std::abs(x - X(8));
+        if (z >= Z(8) - 0.1f && x < X(8)) d = g[8];
         break;
       case 10:
-        if (x >= X(6)) d = std::abs((0.02f - Z(8)) + z);
+        if (x >= X(6)) d = g[9];
         break;
       case 11:
-        if (x <= X(7)) d = std::abs((z - 0.02f) - Z(7));
+        if (x <= X(7)) d = g[10];
         break;
     }
     return d;
