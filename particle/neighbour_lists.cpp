@@ -85,6 +85,52 @@ inline std::int32_t near_box(const double* X, const double* Y, const double* Z, 
   return n;
 }
 
+// Tests the spheres side[0..na - 1] (centres X, Y, Z and diameters D,
+// indexed by sphere number) against the spheres hits[0..nb - 1] of a later
+// group, whose centres and diameters bx, by, bz, bd stand side by side,
+// padded to a multiple of four; appends each accepted pair to lower and
+// higher. Four partners at a time are held to the widened reach of the pair,
+// which few pass; those, gathered in cand, get the exact test as the scan over all pairs writes
+// it. Built for the wider vector unit where the processor has one: the
+// filter only chooses what the exact test sees.
+using lanes4 = double __attribute__((vector_size(32)));
+__attribute__((target_clones("avx", "default"))) void facing_pairs(
+    const double* X, const double* Y, const double* Z, const double* D, const std::int32_t* side, std::int32_t na,
+    const double* bx, const double* by, const double* bz, const double* bd, const std::int32_t* hits, std::int32_t nb,
+    std::int32_t* cand, std::vector<std::int32_t>& lower, std::vector<std::int32_t>& higher) {
+  const double factor = static_cast<double>(0.6f) * reach_slack;
+  for (std::int32_t k = 0; k < na; ++k) {
+    const std::int32_t i = side[k];
+    const double xi = X[i], yi = Y[i], zi = Z[i], di = D[i];
+    std::int32_t nc = 0;
+    for (std::int32_t h = 0; h < nb; h += 4) {
+      lanes4 px, py, pz, pd;  // unaligned loads
+      __builtin_memcpy(&px, bx + h, sizeof px);
+      __builtin_memcpy(&py, by + h, sizeof py);
+      __builtin_memcpy(&pz, bz + h, sizeof pz);
+      __builtin_memcpy(&pd, bd + h, sizeof pd);
+      const lanes4 ex = xi - px, ey = yi - py, ez = zi - pz;
+      const lanes4 dsq = (ex * ex + ey * ey) + ez * ez;
+      const lanes4 r = (di + pd) * factor;
+      const auto le = dsq <= r * r;
+      unsigned mask = static_cast<unsigned>((le[0] & 1) | (le[1] & 2) | (le[2] & 4) | (le[3] & 8));
+      if (nb - h < 4) mask &= (1u << (nb - h)) - 1;
+      while (mask != 0) {
+        cand[nc++] = h + __builtin_ctz(mask);
+        mask &= mask - 1;
+      }
+    }
+    for (std::int32_t c = 0; c < nc; ++c) {
+      const std::int32_t e = cand[c];
+      // i < j: the groups stand in sphere order.
+      if (pair_accepted(pair_reach(di, bd[e]), centre_distance_sq(xi - bx[e], yi - by[e], zi - bz[e]))) {
+        lower.push_back(i);
+        higher.push_back(hits[e]);
+      }
+    }
+  }
+}
+
 void mxnb_overflow(model& m, std::int32_t new_count) {
   platform::write_free(m.io, platform::console, {"mxnb=", m.params.mxnb, "nnb=", new_count});
   platform::pause_run(m.io, "... mxnb too small ...");
@@ -369,13 +415,15 @@ void sphere_sphere_list(model& m) {
   grow(w.search_near, static_cast<std::size_t>(ng));
   std::int32_t* near = w.search_near.data();
   std::int32_t* hits = w.search_hits.data();
-  // The two sides of a pair of groups hold at most a group's spheres.
   std::size_t largest = 0;
   for (std::int32_t a = 0; a < ng; ++a)
     largest = std::max(largest, static_cast<std::size_t>(groups[a].end - groups[a].first));
-  grow(w.search_side, largest);
+  // The two sides of a pair of groups hold at most a group's spheres, and so
+  // do the candidates of one sphere, which follow side a in storage.
+  grow(w.search_side, 2 * largest + 4);
   std::int32_t* side_a = w.search_side.data();
-  grow(w.search_side_pos, 4 * largest + 4);
+  std::int32_t* cand = side_a + largest;
+  grow(w.search_side_pos, 4 * largest + 12);
   double* bpos = w.search_side_pos.data();
   const double inf = std::numeric_limits<double>::infinity();
   std::fill(seen, seen + ng, -1);
@@ -445,47 +493,21 @@ void sphere_sphere_list(model& m) {
       }
       const std::int32_t nhit = near_box(X, Y, Z, D, gb.first, gb.end, lo, hi, dmax_a, hits);
       if (nhit == 0) continue;
-      // Their centres and diameters side by side, padded to an even count
-      // with a copy that the test below passes over.
+      // Their centres and diameters side by side, padded to a multiple of
+      // four with copies that the test passes over.
       double* bx = bpos;
-      double* by = bx + (nhit + 1);
-      double* bz = by + (nhit + 1);
-      double* bd = bz + (nhit + 1);
+      double* by = bx + (nhit + 3);
+      double* bz = by + (nhit + 3);
+      double* bd = bz + (nhit + 3);
       for (std::int32_t h = 0; h < nhit; ++h) {
         const std::int32_t j = hits[h];
         bx[h] = X[j], by[h] = Y[j], bz[h] = Z[j], bd[h] = D[j];
       }
-      if (nhit % 2 == 1) {
-        bx[nhit] = bx[nhit - 1], by[nhit] = by[nhit - 1];
-        bz[nhit] = bz[nhit - 1], bd[nhit] = bd[nhit - 1];
+      for (std::int32_t h = nhit; h % 4 != 0; ++h) {
+        bx[h] = bx[nhit - 1], by[h] = by[nhit - 1];
+        bz[h] = bz[nhit - 1], bd[h] = bd[nhit - 1];
       }
-      for (std::int32_t k2 = 0; k2 < na; ++k2) {
-        const std::int32_t i = side_a[k2];
-        const double xi = X[i], yi = Y[i], zi = Z[i], di = D[i];
-        // Two partners at a time: the distance within the widened reach of
-        // the pair; few pass on to the exact test.
-        const __m128d vx = _mm_set1_pd(xi), vy = _mm_set1_pd(yi), vz = _mm_set1_pd(zi), vd = _mm_set1_pd(di);
-        const __m128d factor = _mm_set1_pd(static_cast<double>(0.6f) * slack);
-        for (std::int32_t h = 0; h < nhit; h += 2) {
-          const __m128d ex = _mm_sub_pd(vx, _mm_loadu_pd(bx + h));
-          const __m128d ey = _mm_sub_pd(vy, _mm_loadu_pd(by + h));
-          const __m128d ez = _mm_sub_pd(vz, _mm_loadu_pd(bz + h));
-          const __m128d dsq = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)), _mm_mul_pd(ez, ez));
-          const __m128d r = _mm_mul_pd(_mm_add_pd(vd, _mm_loadu_pd(bd + h)), factor);
-          int mask = _mm_movemask_pd(_mm_cmple_pd(dsq, _mm_mul_pd(r, r)));
-          if (h + 1 >= nhit) mask &= 1;
-          while (mask != 0) {
-            const std::int32_t e = h + __builtin_ctz(static_cast<unsigned>(mask));
-            mask &= mask - 1;
-            // i < j: the groups stand in sphere order. The exact test as the
-            // scan over all pairs writes it.
-            if (pair_accepted(pair_reach(di, bd[e]), centre_distance_sq(xi - bx[e], yi - by[e], zi - bz[e]))) {
-              w.found_lower.push_back(i);
-              w.found_higher.push_back(hits[e]);
-            }
-          }
-        }
-      }
+      facing_pairs(X, Y, Z, D, side_a, na, bx, by, bz, bd, hits, nhit, cand, w.found_lower, w.found_higher);
     }
   }
 
