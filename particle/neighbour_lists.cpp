@@ -48,35 +48,45 @@ inline double box_distance_sq(const double p[3], const double lo[3], const doubl
   return sum;
 }
 
+// Four doubles, held in one register where the processor has the wider
+// vector unit.
+using lanes4 = double __attribute__((vector_size(32)));
+
 // Gathers into `out` the spheres first..end - 1 (centres X, Y, Z and
 // diameters D, indexed by sphere number) that lie within their largest reach
 // of a partner of diameter at most d_other, widened by `slack`, from the box
-// lo..hi; two spheres at a time, without a branch. Returns their count.
-inline std::int32_t near_box(const double* X, const double* Y, const double* Z, const double* D,
-                             std::int32_t first, std::int32_t end, const double lo[3], const double hi[3],
-                             double d_other, std::int32_t* out) {
-  const __m128d zero = _mm_setzero_pd();
-  const __m128d lx = _mm_set1_pd(lo[0]), ly = _mm_set1_pd(lo[1]), lz = _mm_set1_pd(lo[2]);
-  const __m128d hx = _mm_set1_pd(hi[0]), hy = _mm_set1_pd(hi[1]), hz = _mm_set1_pd(hi[2]);
-  const __m128d dother = _mm_set1_pd(d_other);
-  const __m128d factor = _mm_set1_pd(static_cast<double>(0.6f) * reach_slack);
-  auto gap = [&](__m128d p, __m128d l, __m128d h) {
-    const __m128d g = _mm_max_pd(_mm_max_pd(zero, _mm_sub_pd(l, p)), _mm_sub_pd(p, h));
-    return _mm_mul_pd(g, g);
+// lo..hi; four spheres at a time, without a branch. Returns their count.
+__attribute__((target_clones("avx", "default"))) std::int32_t near_box(
+    const double* X, const double* Y, const double* Z, const double* D, std::int32_t first, std::int32_t end,
+    const double lo[3], const double hi[3], double d_other, std::int32_t* out) {
+  const double factor = static_cast<double>(0.6f) * reach_slack;
+  const lanes4 zero = {0.0, 0.0, 0.0, 0.0};
+  auto gap = [&](const double* p, double l, double h, lanes4& sq) {
+    lanes4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    lanes4 g = l - v;
+    g = g > zero ? g : zero;
+    const lanes4 u = v - h;
+    g = u > g ? u : g;
+    sq = g * g;
   };
   std::int32_t n = 0;
   std::int32_t i = first;
-  for (; i + 1 < end; i += 2) {
-    const __m128d sum = _mm_add_pd(_mm_add_pd(gap(_mm_loadu_pd(X + i), lx, hx), gap(_mm_loadu_pd(Y + i), ly, hy)),
-                                   gap(_mm_loadu_pd(Z + i), lz, hz));
-    const __m128d r = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(D + i), dother), factor);
-    const int mask = _mm_movemask_pd(_mm_cmple_pd(sum, _mm_mul_pd(r, r)));
-    out[n] = i;
-    n += mask & 1;
-    out[n] = i + 1;
-    n += mask >> 1;
+  for (; i + 3 < end; i += 4) {
+    lanes4 gx, gy, gz, d;
+    gap(X + i, lo[0], hi[0], gx);
+    gap(Y + i, lo[1], hi[1], gy);
+    gap(Z + i, lo[2], hi[2], gz);
+    __builtin_memcpy(&d, D + i, sizeof d);
+    const lanes4 sum = (gx + gy) + gz;
+    const lanes4 r = (d + d_other) * factor;
+    const auto in = sum <= r * r;
+    for (int l = 0; l < 4; ++l) {
+      out[n] = i + l;
+      n += static_cast<std::int32_t>(in[l] & 1);
+    }
   }
-  if (i < end) {
+  for (; i < end; ++i) {
     const double p[3] = {X[i], Y[i], Z[i]};
     const double r = pair_reach(D[i], d_other) * reach_slack;
     out[n] = i;
@@ -93,7 +103,6 @@ inline std::int32_t near_box(const double* X, const double* Y, const double* Z, 
 // which few pass; those, gathered in cand, get the exact test as the scan over all pairs writes
 // it. Built for the wider vector unit where the processor has one: the
 // filter only chooses what the exact test sees.
-using lanes4 = double __attribute__((vector_size(32)));
 __attribute__((target_clones("avx", "default"))) void facing_pairs(
     const double* X, const double* Y, const double* Z, const double* D, const std::int32_t* side, std::int32_t na,
     const double* bx, const double* by, const double* bz, const double* bd, const std::int32_t* hits, std::int32_t nb,
