@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <emmintrin.h>
 #include <limits>
 
 #include "particle/pair_rebuild.hpp"
@@ -100,9 +99,9 @@ __attribute__((target_clones("avx", "default"))) std::int32_t near_box(
 // group, whose centres and diameters bx, by, bz, bd stand side by side,
 // padded to a multiple of four; appends each accepted pair to lower and
 // higher. Four partners at a time are held to the widened reach of the pair,
-// which few pass; those, gathered in cand, get the exact test as the scan over all pairs writes
-// it. Built for the wider vector unit where the processor has one: the
-// filter only chooses what the exact test sees.
+// which few pass; those, gathered in cand, get the exact test as the scan
+// over all pairs writes it. Built for the wider vector unit where the
+// processor has one: the filter only chooses what the exact test sees.
 __attribute__((target_clones("avx", "default"))) void facing_pairs(
     const double* X, const double* Y, const double* Z, const double* D, const std::int32_t* side, std::int32_t na,
     const double* bx, const double* by, const double* bz, const double* bd, const std::int32_t* hits, std::int32_t nb,
