@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <emmintrin.h>
 #include <limits>
 
 #include "particle/pair_rebuild.hpp"
@@ -48,41 +47,96 @@ inline double box_distance_sq(const double p[3], const double lo[3], const doubl
   return sum;
 }
 
+// Four doubles, held in one register where the processor has the wider
+// vector unit.
+using lanes4 = double __attribute__((vector_size(32)));
+
 // Gathers into `out` the spheres first..end - 1 (centres X, Y, Z and
 // diameters D, indexed by sphere number) that lie within their largest reach
 // of a partner of diameter at most d_other, widened by `slack`, from the box
-// lo..hi; two spheres at a time, without a branch. Returns their count.
-inline std::int32_t near_box(const double* X, const double* Y, const double* Z, const double* D,
-                             std::int32_t first, std::int32_t end, const double lo[3], const double hi[3],
-                             double d_other, std::int32_t* out) {
-  const __m128d zero = _mm_setzero_pd();
-  const __m128d lx = _mm_set1_pd(lo[0]), ly = _mm_set1_pd(lo[1]), lz = _mm_set1_pd(lo[2]);
-  const __m128d hx = _mm_set1_pd(hi[0]), hy = _mm_set1_pd(hi[1]), hz = _mm_set1_pd(hi[2]);
-  const __m128d dother = _mm_set1_pd(d_other);
-  const __m128d factor = _mm_set1_pd(static_cast<double>(0.6f) * reach_slack);
-  auto gap = [&](__m128d p, __m128d l, __m128d h) {
-    const __m128d g = _mm_max_pd(_mm_max_pd(zero, _mm_sub_pd(l, p)), _mm_sub_pd(p, h));
-    return _mm_mul_pd(g, g);
+// lo..hi; four spheres at a time, without a branch. Returns their count.
+__attribute__((target_clones("avx", "default"))) std::int32_t near_box(
+    const double* X, const double* Y, const double* Z, const double* D, std::int32_t first, std::int32_t end,
+    const double lo[3], const double hi[3], double d_other, std::int32_t* out) {
+  const double factor = static_cast<double>(0.6f) * reach_slack;
+  const lanes4 zero = {0.0, 0.0, 0.0, 0.0};
+  auto gap = [&](const double* p, double l, double h, lanes4& sq) {
+    lanes4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    lanes4 g = l - v;
+    g = g > zero ? g : zero;
+    const lanes4 u = v - h;
+    g = u > g ? u : g;
+    sq = g * g;
   };
   std::int32_t n = 0;
   std::int32_t i = first;
-  for (; i + 1 < end; i += 2) {
-    const __m128d sum = _mm_add_pd(_mm_add_pd(gap(_mm_loadu_pd(X + i), lx, hx), gap(_mm_loadu_pd(Y + i), ly, hy)),
-                                   gap(_mm_loadu_pd(Z + i), lz, hz));
-    const __m128d r = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(D + i), dother), factor);
-    const int mask = _mm_movemask_pd(_mm_cmple_pd(sum, _mm_mul_pd(r, r)));
-    out[n] = i;
-    n += mask & 1;
-    out[n] = i + 1;
-    n += mask >> 1;
+  for (; i + 3 < end; i += 4) {
+    lanes4 gx, gy, gz, d;
+    gap(X + i, lo[0], hi[0], gx);
+    gap(Y + i, lo[1], hi[1], gy);
+    gap(Z + i, lo[2], hi[2], gz);
+    __builtin_memcpy(&d, D + i, sizeof d);
+    const lanes4 sum = (gx + gy) + gz;
+    const lanes4 r = (d + d_other) * factor;
+    const auto in = sum <= r * r;
+    for (int l = 0; l < 4; ++l) {
+      out[n] = i + l;
+      n += static_cast<std::int32_t>(in[l] & 1);
+    }
   }
-  if (i < end) {
+  for (; i < end; ++i) {
     const double p[3] = {X[i], Y[i], Z[i]};
     const double r = pair_reach(D[i], d_other) * reach_slack;
     out[n] = i;
     n += box_distance_sq(p, lo, hi) <= r * r;
   }
   return n;
+}
+
+// Tests the spheres side[0..na - 1] (centres X, Y, Z and diameters D,
+// indexed by sphere number) against the spheres hits[0..nb - 1] of a later
+// group, whose centres and diameters bx, by, bz, bd stand side by side,
+// padded to a multiple of four; appends each accepted pair to lower and
+// higher. Four partners at a time are held to the widened reach of the pair,
+// which few pass; those, gathered in cand, get the exact test as the scan
+// over all pairs writes it. Built for the wider vector unit where the
+// processor has one: the filter only chooses what the exact test sees.
+__attribute__((target_clones("avx", "default"))) void facing_pairs(
+    const double* X, const double* Y, const double* Z, const double* D, const std::int32_t* side, std::int32_t na,
+    const double* bx, const double* by, const double* bz, const double* bd, const std::int32_t* hits, std::int32_t nb,
+    std::int32_t* cand, std::vector<std::int32_t>& lower, std::vector<std::int32_t>& higher) {
+  const double factor = static_cast<double>(0.6f) * reach_slack;
+  for (std::int32_t k = 0; k < na; ++k) {
+    const std::int32_t i = side[k];
+    const double xi = X[i], yi = Y[i], zi = Z[i], di = D[i];
+    std::int32_t nc = 0;
+    for (std::int32_t h = 0; h < nb; h += 4) {
+      lanes4 px, py, pz, pd;  // unaligned loads
+      __builtin_memcpy(&px, bx + h, sizeof px);
+      __builtin_memcpy(&py, by + h, sizeof py);
+      __builtin_memcpy(&pz, bz + h, sizeof pz);
+      __builtin_memcpy(&pd, bd + h, sizeof pd);
+      const lanes4 ex = xi - px, ey = yi - py, ez = zi - pz;
+      const lanes4 dsq = (ex * ex + ey * ey) + ez * ez;
+      const lanes4 r = (di + pd) * factor;
+      const auto le = dsq <= r * r;
+      unsigned mask = static_cast<unsigned>((le[0] & 1) | (le[1] & 2) | (le[2] & 4) | (le[3] & 8));
+      if (nb - h < 4) mask &= (1u << (nb - h)) - 1;
+      while (mask != 0) {
+        cand[nc++] = h + __builtin_ctz(mask);
+        mask &= mask - 1;
+      }
+    }
+    for (std::int32_t c = 0; c < nc; ++c) {
+      const std::int32_t e = cand[c];
+      // i < j: the groups stand in sphere order.
+      if (pair_accepted(pair_reach(di, bd[e]), centre_distance_sq(xi - bx[e], yi - by[e], zi - bz[e]))) {
+        lower.push_back(i);
+        higher.push_back(hits[e]);
+      }
+    }
+  }
 }
 
 void mxnb_overflow(model& m, std::int32_t new_count) {
@@ -349,12 +403,12 @@ void sphere_sphere_list(model& m) {
   const sphere_group* groups = w.search_groups.data();
   std::int32_t* seen = w.search_group_seen.data();
   const std::int32_t ng = w.search_group_count;
-  // Indexed by sphere number; an empty bed has no storage to index.
-  auto by_number = [](const vec1<double>& v) { return v.empty() ? nullptr : v.data() - 1; };
-  const double* X = by_number(s.sphere_x);
-  const double* Y = by_number(s.sphere_y);
-  const double* Z = by_number(s.sphere_z);
-  const double* D = by_number(s.sphere_d);
+  // Indexed by sphere number; an empty array has no storage to index.
+  auto numbered = [](const platform::vec1<double>& v) { return v.size() > 0 ? v.data() - 1 : nullptr; };
+  const double* X = numbered(s.sphere_x);
+  const double* Y = numbered(s.sphere_y);
+  const double* Z = numbered(s.sphere_z);
+  const double* D = numbered(s.sphere_d);
   const std::int32_t np = s.np;
   const std::size_t n = static_cast<std::size_t>(np > 0 ? np : 0);
   // A full list holds np * mxnb pairs; only a list that overflows (and
@@ -369,13 +423,15 @@ void sphere_sphere_list(model& m) {
   grow(w.search_near, static_cast<std::size_t>(ng));
   std::int32_t* near = w.search_near.data();
   std::int32_t* hits = w.search_hits.data();
-  // The two sides of a pair of groups hold at most a group's spheres.
   std::size_t largest = 0;
   for (std::int32_t a = 0; a < ng; ++a)
     largest = std::max(largest, static_cast<std::size_t>(groups[a].end - groups[a].first));
-  grow(w.search_side, largest);
+  // The two sides of a pair of groups hold at most a group's spheres, and so
+  // do the candidates of one sphere, which follow side a in storage.
+  grow(w.search_side, 2 * largest + 4);
   std::int32_t* side_a = w.search_side.data();
-  grow(w.search_side_pos, 4 * largest + 4);
+  std::int32_t* cand = side_a + largest;
+  grow(w.search_side_pos, 4 * largest + 12);
   double* bpos = w.search_side_pos.data();
   const double inf = std::numeric_limits<double>::infinity();
   std::fill(seen, seen + ng, -1);
@@ -445,47 +501,21 @@ void sphere_sphere_list(model& m) {
       }
       const std::int32_t nhit = near_box(X, Y, Z, D, gb.first, gb.end, lo, hi, dmax_a, hits);
       if (nhit == 0) continue;
-      // Their centres and diameters side by side, padded to an even count
-      // with a copy that the test below passes over.
+      // Their centres and diameters side by side, padded to a multiple of
+      // four with copies that the test passes over.
       double* bx = bpos;
-      double* by = bx + (nhit + 1);
-      double* bz = by + (nhit + 1);
-      double* bd = bz + (nhit + 1);
+      double* by = bx + (nhit + 3);
+      double* bz = by + (nhit + 3);
+      double* bd = bz + (nhit + 3);
       for (std::int32_t h = 0; h < nhit; ++h) {
         const std::int32_t j = hits[h];
         bx[h] = X[j], by[h] = Y[j], bz[h] = Z[j], bd[h] = D[j];
       }
-      if (nhit % 2 == 1) {
-        bx[nhit] = bx[nhit - 1], by[nhit] = by[nhit - 1];
-        bz[nhit] = bz[nhit - 1], bd[nhit] = bd[nhit - 1];
+      for (std::int32_t h = nhit; h % 4 != 0; ++h) {
+        bx[h] = bx[nhit - 1], by[h] = by[nhit - 1];
+        bz[h] = bz[nhit - 1], bd[h] = bd[nhit - 1];
       }
-      for (std::int32_t k2 = 0; k2 < na; ++k2) {
-        const std::int32_t i = side_a[k2];
-        const double xi = X[i], yi = Y[i], zi = Z[i], di = D[i];
-        // Two partners at a time: the distance within the widened reach of
-        // the pair; few pass on to the exact test.
-        const __m128d vx = _mm_set1_pd(xi), vy = _mm_set1_pd(yi), vz = _mm_set1_pd(zi), vd = _mm_set1_pd(di);
-        const __m128d factor = _mm_set1_pd(static_cast<double>(0.6f) * slack);
-        for (std::int32_t h = 0; h < nhit; h += 2) {
-          const __m128d ex = _mm_sub_pd(vx, _mm_loadu_pd(bx + h));
-          const __m128d ey = _mm_sub_pd(vy, _mm_loadu_pd(by + h));
-          const __m128d ez = _mm_sub_pd(vz, _mm_loadu_pd(bz + h));
-          const __m128d dsq = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)), _mm_mul_pd(ez, ez));
-          const __m128d r = _mm_mul_pd(_mm_add_pd(vd, _mm_loadu_pd(bd + h)), factor);
-          int mask = _mm_movemask_pd(_mm_cmple_pd(dsq, _mm_mul_pd(r, r)));
-          if (h + 1 >= nhit) mask &= 1;
-          while (mask != 0) {
-            const std::int32_t e = h + __builtin_ctz(static_cast<unsigned>(mask));
-            mask &= mask - 1;
-            // i < j: the groups stand in sphere order. The exact test as the
-            // scan over all pairs writes it.
-            if (pair_accepted(pair_reach(di, bd[e]), centre_distance_sq(xi - bx[e], yi - by[e], zi - bz[e]))) {
-              w.found_lower.push_back(i);
-              w.found_higher.push_back(hits[e]);
-            }
-          }
-        }
-      }
+      facing_pairs(X, Y, Z, D, side_a, na, bx, by, bz, bd, hits, nhit, cand, w.found_lower, w.found_higher);
     }
   }
 
@@ -529,22 +559,36 @@ inline void edge_distance_within(double dx, double dz, double R, double& d) {
 
 // The sphere-wall rebuild of both boxes: for every sphere the walls 1 to
 // last_wall in ascending order, each listed when its distance from the
-// sphere centre, distance(wall, x, y, z, R), is at most 1.2 R. A wall whose
-// rule does not cover the sphere gives 10 R.
-template <class Distance>
-void rebuild_sphere_wall_list(model& m, std::int32_t last_wall, Distance&& distance) {
+// sphere centre, distance(wall, x, y, z, R, g), is at most 1.2 R. A wall whose
+// rule does not cover the sphere gives 10 R. gaps(x, y, z) gives the centre's
+// distances from the box's wall planes; each wall's distance is one of them
+// when its rule covers the sphere, or, at an edge, a distance that is
+// accepted only when its plane's gap is below R. So a sphere of positive
+// radius farther than 1.2 R from every plane lists no wall, and most spheres
+// are passed by a few comparisons. Walls above 11 are not planes of either
+// box: with such a wall every sphere takes its full rule.
+template <class Gaps, class Distance>
+void rebuild_sphere_wall_list(model& m, std::int32_t last_wall, Gaps&& gaps, Distance&& distance) {
   const sphere_state& s = m.spheres;
   wall_pair_list& l = m.wpairs;
   const pair_list_ref<5> list{&l.wpair_sphere, &l.wpair_wall, &l.nwnb, &l.n_wpair,
                               {&l.wpair_fn, &l.wpair_ft, &l.wpair_us_x, &l.wpair_us_y, &l.wpair_us_z},
                               s.np, m.params.maxnb_Wp};
+  const bool planes_only = last_wall <= 11;
   rebuild_pair_list(
       list, m.work.scratch_partner, m.work.scratch_history,
       [&](std::int32_t i, auto& enter) {
         const double x = s.sphere_x(i), y = s.sphere_y(i), z = s.sphere_z(i);
         const double R = 0.5 * s.sphere_d(i);
+        const double reach = 1.2f * R;
+        const auto g = gaps(x, y, z);
+        if (planes_only && R > 0) {
+          bool near = false;  // also where a gap is undefined
+          for (const double v : g) near |= !(v > reach);
+          if (!near) return;
+        }
         for (std::int32_t wall = 1; wall <= last_wall; ++wall)
-          if (distance(wall, x, y, z, R) <= 1.2f * R) enter(wall);
+          if (distance(wall, x, y, z, R, g) <= reach) enter(wall);
       },
       [&](std::int32_t) { platform::stop_run(m.io, "... maxnb_Wp is too small ..."); });
 }
@@ -557,8 +601,16 @@ void sphere_wall_list(model& m) {
   auto X = [&](int k) { return wl.xpoint(k); };
   auto Y = [&](int k) { return wl.ypoint(k); };
   auto Z = [&](int k) { return wl.zpoint(k); };
+  auto gaps = [&](double x, double y, double z) {
+    return std::array<double, 11>{
+        std::abs(y - Y(1)), std::abs(y - Y(2)), std::abs(x - X(1)),
+        std::abs(x - X(5)), std::abs(x - X(6)), std::abs(z - Z(1)),
+        std::abs(z - Z(2)), std::abs(z - Z(3)), std::abs(x - X(3)),
+        std::abs((x - X(3)) - wl.box_dx), std::abs(z - Z(4))};
+  };
   // The deck's last two walls are never listed.
-  rebuild_sphere_wall_list(m, wl.Nwall - 2, [&](std::int32_t wall, double x, double y, double z, double R) {
+  rebuild_sphere_wall_list(m, wl.Nwall - 2, gaps,
+                           [&](std::int32_t wall, double x, double, double z, double R, const auto& g) {
     if (wall > 11) {
       // No such wall: after the pause it is passed over, whatever the
       // sphere's size (NaN fails the distance test; 10 R = 0 would not).
@@ -568,40 +620,40 @@ void sphere_wall_list(model& m) {
     double d = 10 * R;  // never accepted
     switch (wall) {
       case 1:
-        if (Z(1) <= z && z <= Z(2)) d = std::abs(y - Y(1));
+        if (Z(1) <= z && z <= Z(2)) d = g[0];
         break;
       case 2:
-        if (Z(1) <= z && z <= Z(2)) d = std::abs(y - Y(2));
+        if (Z(1) <= z && z <= Z(2)) d = g[1];
         break;
       case 3:
         if (Z(1) <= z && z <= Z(5))
-          d = std::abs(x - X(1));
+          d = g[2];
         else if (Z(5) <= z && z <= Z(2))
-          d = std::abs(x - X(5));
+          d = g[3];
         break;
       case 4:
-        d = std::abs(x - X(6));
+        d = g[4];
         break;
       case 5:
-        d = std::abs(z - Z(1));
+        d = g[5];
         break;
       case 6:
-        if (X(5) <= x && x <= X(5) + (0.5 * wl.box_lx - wl.box_dx) * 0.5) d = std::abs(z - Z(2));
+        if (X(5) <= x && x <= X(5) + (0.5 * wl.box_lx - wl.box_dx) * 0.5) d = g[6];
         break;
       case 7:
-        if (X(3) + wl.box_dx <= x && x <= X(2)) d = std::abs(z - Z(2));
+        if (X(3) + wl.box_dx <= x && x <= X(2)) d = g[6];
         break;
       case 8:
-        if (X(3) <= x && x <= X(3) + wl.box_dx) d = std::abs(z - Z(3));
+        if (X(3) <= x && x <= X(3) + wl.box_dx) d = g[7];
         break;
       case 9:
-        if (Z(3) <= z && z <= Z(2) && X(5) <= x && x <= X(3)) d = std::abs(x - X(3));
+        if (Z(3) <= z && z <= Z(2) && X(5) <= x && x <= X(3)) d = g[8];
         break;
       case 10:
-        if (z >= Z(3) && x >= X(3) + wl.box_dx) d = std::abs((x - X(3)) - wl.box_dx);
+        if (z >= Z(3) && x >= X(3) + wl.box_dx) d = g[9];
         break;
       case 11:
-        d = std::abs(z - Z(4));
+        d = g[10];
         break;
     }
     return d;
@@ -620,47 +672,55 @@ void sphere_wall_list_splitbox(model& m) {
   auto X = [&](int k) { return wl.xpoint(k); };
   auto Y = [&](int k) { return wl.ypoint(k); };
   auto Z = [&](int k) { return wl.zpoint(k); };
-  rebuild_sphere_wall_list(m, std::min(wl.Nwall, 11), [&](std::int32_t wall, double x, double y, double z, double R) {
+  auto gaps = [&](double x, double y, double z) {
+    return std::array<double, 11>{
+        std::abs(y - Y(1)), std::abs(y - Y(2)), std::abs(x - X(1)),
+        std::abs(x - X(6)), std::abs(z - Z(1)), std::abs(z - Z(2)),
+        std::abs(x - X(7)), std::abs(z - Z(3)), std::abs(x - X(8)),
+        std::abs((0.02f - Z(8)) + z), std::abs((z - 0.02f) - Z(7))};
+  };
+  rebuild_sphere_wall_list(m, std::min(wl.Nwall, 11), gaps,
+                           [&](std::int32_t wall, double x, double, double z, double R, const auto& g) {
     double d = 10 * R;  // never accepted
     switch (wall) {
       case 1:
-        d = std::abs(y - Y(1));
+        d = g[0];
         break;
       case 2:
-        d = std::abs(y - Y(2));
+        d = g[1];
         break;
       case 3:
-        d = std::abs(x - X(1));
+        d = g[2];
         break;
       case 4:
         if (z <= Z(8))
-          d = std::abs(x - X(6));
+          d = g[3];
         else
           edge_distance_within(X(6) - x, Z(8) - z, R, d);
         break;
       case 5:
-        d = std::abs(z - Z(1));
+        d = g[4];
         break;
       case 6:
-        if (X(5) <= x && x <= X(2)) d = std::abs(z - Z(2));
+        if (X(5) <= x && x <= X(2)) d = g[5];
         break;
       case 7:
         if (z >= Z(7))
-          d = std::abs(x - X(7));
+          d = g[6];
         else
           edge_distance_within(X(7) - x, Z(7) - z, R, d);
         break;
       case 8:
-        if (X(3) <= x && x <= X(3) + 10 * wl.box_dx) d = std::abs(z - Z(3));
+        if (X(3) <= x && x <= X(3) + 10 * wl.box_dx) d = g[7];
         break;
       case 9:
-        if (z >= Z(8) - 0.1f && x < X(8)) d = std::abs(x - X(8));
+        if (z >= Z(8) - 0.1f && x < X(8)) d = g[8];
         break;
       case 10:
-        if (x >= X(6)) d = std::abs((0.02f - Z(8)) + z);
+        if (x >= X(6)) d = g[9];
         break;
       case 11:
-        if (x <= X(7)) d = std::abs((z - 0.02f) - Z(7));
+        if (x <= X(7)) d = g[10];
         break;
     }
     return d;
