@@ -40,19 +40,19 @@ void assemble_frame(model& m) {
   const std::int32_t bw = std::max(f.band_width, 1);
   // The node numbering of the frame deck sets the band width; a band the
   // machine cannot hold ends the run with the out-of-memory error.
-  try {
-    f.k_band.create(n, bw, 0.0);
-    f.m_band.create(n, bw, 0.0);
-    f.keff_work.create(n, bw);
-    f.m_work.create(n, bw);
-    f.keff_saved.create(n, bw);
-    f.c_band.create(n, bw);
-    f.node_end_force.create(n);
-  } catch (const std::exception&) {  // bad_alloc, or a size beyond any vector (length_error)
-    platform::fatal_error(m.io, 41, 10,
-                          "band matrices of " + std::to_string(n) + " rows and band width " + std::to_string(bw) +
-                              " from the element end nodes of the frame deck TRAVLOK.INP");
-  }
+  platform::guard_allocation(
+      m.io, 10,
+      [&] {
+        f.k_band.create(n, bw, 0.0);
+        f.m_band.create(n, bw, 0.0);
+        f.keff_work.create(n, bw);
+        f.m_work.create(n, bw);
+        f.keff_saved.create(n, bw);
+        f.c_band.create(n, bw);
+        f.node_end_force.create(n);
+      },
+      "band matrices of " + std::to_string(n) + " rows and band width " + std::to_string(bw) +
+          " from the element end nodes of the frame deck TRAVLOK.INP");
 
   const std::int32_t dpn = f.dofs_per_node;
   for (std::int32_t e = 1; e <= f.element_count; ++e) {

@@ -8,6 +8,11 @@
 
 // Frame deck TRAVLOK.INP on unit 10 (opened by the main program).
 void read_frame_deck(model& m);
+// The frame model's storage for its counts as they stand (all_nodes node
+// rows): deck data, global vectors, the load table and the fixed-size element
+// and beam-contact work arrays. With every count 0 it is the empty frame of a
+// run without one.
+void alloc_frame_model(model& m, std::int32_t all_nodes);
 void alloc_node_positions(model& m, std::int32_t count);
 // Node-position stage: n_beam_elem, n_beam_draw, current and reference positions.
 void set_node_positions(model& m);

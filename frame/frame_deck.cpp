@@ -121,12 +121,18 @@ void check_elements(model& m, const std::vector<char>& node_given, const std::ve
   }
 }
 
+}  // namespace
+
 // The deck data, the global vectors, the element work arrays, the load table
-// and the beam-contact work arrays; storage the machine cannot give ends the
-// run with the out-of-memory error on the deck's unit.
-void allocate_deck_storage(model& m, std::int32_t all_nodes) {
+// and the beam-contact work arrays for the counts of the frame model; storage
+// the machine cannot give ends the run with the out-of-memory error on the
+// deck's unit. With every count 0 it is the empty frame of a run without one.
+void alloc_frame_model(model& m, std::int32_t all_nodes) {
   frame_model& f = m.frame;
-  try {
+  const bool deck_open = platform::unit_is_open(m.io, deck_unit);
+  const std::string storage =
+      "the frame storage for the counts of " + (deck_open ? platform::unit_file_name(m.io, deck_unit) : std::string("the frame"));
+  platform::guard_allocation(m.io, deck_open ? deck_unit : 0, [&] {
     f.node_xyz.create(all_nodes, 3);
     f.elem_conn.create(f.element_count, 3);
     f.elem_material.create(f.element_count);
@@ -171,13 +177,8 @@ void allocate_deck_storage(model& m, std::int32_t all_nodes) {
     bc.beam_contact_point.create(3);
     bc.beam_vec_f.create(3);
     bc.beam_vec_g.create(3);
-  } catch (const std::exception&) {  // bad_alloc, or a size beyond any vector (length_error)
-    platform::fatal_error(m.io, 41, deck_unit,
-                          "the frame storage for the counts of " + platform::unit_file_name(m.io, deck_unit));
-  }
+  }, storage);
 }
-
-}  // namespace
 
 void read_frame_deck(model& m) {
   platform::call_scope scope(m.io, "read_frame_deck");
@@ -216,7 +217,7 @@ void read_frame_deck(model& m) {
   require_records_for_counts(m);
 
   const std::int32_t all_nodes = f.node_count + f.extra_node_count;
-  allocate_deck_storage(m, all_nodes);
+  alloc_frame_model(m, all_nodes);
 
   std::vector<char> node_given(static_cast<std::size_t>(all_nodes > 0 ? all_nodes : 0) + 1, 0);
   std::vector<char> elem_given(static_cast<std::size_t>(f.element_count > 0 ? f.element_count : 0) + 1, 0);

@@ -24,8 +24,6 @@ void guarded(model& m, Body body, const std::string& storage = {}) {
   platform::guard_allocation(m.io, 0, body, storage);
 }
 
-
-
 // Arrays are filled as they are made: a set of them larger than the machine's
 // memory is not begun, where the system would grant it and then end the
 // process while it is filled.
@@ -47,14 +45,14 @@ void make_all(index_t n, const T& value, V&... arrays) {
 void reserve_rebuild_scratch(model& m, const char* field, std::int32_t cap, std::size_t histories) {
   const std::size_t n = cap > 0 ? static_cast<std::size_t>(cap) : 0;
   particle_work& w = m.work;
-  try {
-    if (w.scratch_partner.capacity() < n) w.scratch_partner.reserve(n);
-    if (w.scratch_history.capacity() < n * histories) w.scratch_history.reserve(n * histories);
-  } catch (const std::exception&) {  // bad_alloc, or a size beyond any vector (length_error)
-    platform::fatal_error(m.io, 41, 0,
-                          std::string("the list rebuild's copy of one block of ") + field + " = " +
-                              std::to_string(cap) + " entries (Vorlandeck.inp, record 38)");
-  }
+  guarded(
+      m,
+      [&] {
+        if (w.scratch_partner.capacity() < n) w.scratch_partner.reserve(n);
+        if (w.scratch_history.capacity() < n * histories) w.scratch_history.reserve(n * histories);
+      },
+      std::string("the list rebuild's copy of one block of ") + field + " = " + std::to_string(cap) +
+          " entries (Vorlandeck.inp, record 38)");
 }
 
 // Sphere-beam contact records: the specified sphere_capacity entries, or more

@@ -5,25 +5,17 @@
 
 #include <cstdint>
 
+#include "frame/frame.hpp"
 #include "particle/particle.hpp"
 #include "programs/splitbox/split_records.hpp"
 #include "programs/trackbox/result_records.hpp"
 
 void alloc_empty_frame_model(model& m) {
-  frame_model& f = m.frame;
-  m.load_table.create(6001);
-  f.material_props.create(10, 5);
-  for (auto* a : {&f.elem_k_local, &f.elem_k_global, &f.elem_m_local, &f.elem_m_global, &f.elem_transform})
-    a->create(12, 12);
-  for (auto* v : {&f.elem_vec_a, &f.elem_vec_b, &f.elem_end_force}) v->create(12);
-  beam_contact& b = m.beams;
-  for (auto* a : {&b.beam_rot_a, &b.beam_rot_b, &b.beam_rot_c, &b.beam_rot_d}) a->create(3, 3);
-  for (auto* v : {&b.beam_vec_a, &b.probe_local, &b.beam_p1_local, &b.beam_p2_local, &b.beam_vec_e,
-                  &b.beam_contact_point, &b.beam_vec_f, &b.beam_vec_g})
-    v->create(3);
+  // No deck gives counts: every frame array sized by them is empty.
+  alloc_frame_model(m, 0);
   // No sphere can meet a beam.
-  b.n_beam_elem = 0;
-  b.n_beam_draw = 0;
+  m.beams.n_beam_elem = 0;
+  m.beams.n_beam_draw = 0;
 }
 
 void loadbox_step(model& m, const phase_lengths& ph) {

@@ -21,12 +21,6 @@ constexpr const char* node_records =
     "DIS_X.DAT, DIS_Z.DAT, FORCE_X.DAT and FORCE_Z.DAT record nodes 20, 24 and 44"
     " (degrees of freedom 115, 117, 139, 141, 259 and 261)";
 
-double sum_of(const vec1<double>& f, std::int32_t n) {
-  double s = 0.0;
-  for (std::int32_t k = 1; k <= n; ++k) s += f(k);
-  return s;
-}
-
 void write_node_history(model& m, int unit, const vec1<double>& v, const std::int32_t (&dofs)[3]) {
   platform::write_fixed(m.io, unit, "(I8,TR2,F12.1,TR2,F12.1,TR2,F12.1)",
                         {m.steps.ITIMEfem, v(dofs[0]), v(dofs[1]), v(dofs[2])});
@@ -36,8 +30,8 @@ void write_node_history(model& m, int unit, const vec1<double>& v, const std::in
 
 void write_shear_force_record(model& m) {
   const wall_set& w = m.walls;
-  const double SA = sum_of(w.walla_fx, w.n_walla_contact);
-  const double SB = sum_of(w.wallb_fx, w.n_wallb_contact);
+  const double SA = recorded_force_sum(w.walla_fx, w.n_walla_contact);
+  const double SB = recorded_force_sum(w.wallb_fx, w.n_wallb_contact);
   platform::write_fixed(m.io, shear_force_unit, "(I8,TR2,F12.1,TR2,F12.1)", {m.steps.ITIMEfem, SA, SB});
 }
 

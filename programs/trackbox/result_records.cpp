@@ -77,13 +77,18 @@ void check_frame_for_result_records(model& m) {
   require_frame_dofs(m, m.frame.dof_count, force_x_needed, force_x_records);
 }
 
+double recorded_force_sum(const vec1<double>& fx, std::int32_t n) {
+  double s = 0.0;
+  for (std::int32_t k = 1; k <= n; ++k) s += fx(k);
+  return s;
+}
+
 void write_hundred_step_block(model& m) {
   platform::call_scope scope(m.io, "write_hundred_step_block");
   const vec1<double>& f = m.frame.node_end_force;
   require_frame_dofs(m, f.size(), force_x_needed, force_x_records);
   const wall_set& w = m.walls;
-  double shear = 0.0;
-  for (std::int32_t k = 1; k <= w.n_walla_contact; ++k) shear += w.walla_fx(k);
+  const double shear = recorded_force_sum(w.walla_fx, w.n_walla_contact);
   platform::write_fixed(m.io, shear_force_unit, "(I8,TR2,F12.1)", {m.steps.ITIMEfem, shear});
 
   platform::write_fixed(m.io, force_x_unit, "(I8,TR2,F12.4,TR2,F12.4,TR2,F12.4)",

@@ -24,6 +24,10 @@ void require_frame_dofs(model& m, platform::index_t available, std::int32_t need
 // FORCE_X.DAT follows degree of freedom 157 (node 27).
 void check_frame_for_result_records(model& m);
 
+// Sum of the first n x forces of a recorded wall's contact records, in
+// record order (0 without records).
+double recorded_force_sum(const vec1<double>& fx, std::int32_t n);
+
 // "shearforce.dat" (unit 73) and "FORCE_X.DAT" (unit 68).
 void write_hundred_step_block(model& m);
 // The records due after the particle step (and frame) of step ITIMEfem: the
