@@ -188,9 +188,10 @@ void read_deck_records(model& m, box_kind box) {
     platform::require_above_up_to(r.site(), field, v, 0.0, largest_box_length,
                                   "a box size lies above 0 m and at most 1000 m");
   r.read({w.box_dx, w.box_dy});                                       // 43
-  // box_dx places wall points 2, 4 and 6 along x: a length of the box.
-  platform::require_within(r.site(), "box_dx", w.box_dx, -largest_box_length, largest_box_length,
-                           "the x offset of the walls lies within 1000 m");
+  // box_dx places wall points 2, 4 and 6 along x: the split box's length
+  // and the track box's platen width, a box size.
+  platform::require_above_up_to(r.site(), "box_dx", w.box_dx, 0.0, largest_box_length,
+                                "a box size lies above 0 m and at most 1000 m");
   r.read({w.load_frequency});                                         // 44
   r.read({w.load_period});                                            // 45: replaced by 0.36 s
   r.read({w.box_x0, w.box_y0, w.box_z0});                             // 46
@@ -244,6 +245,10 @@ void read_deck_records(model& m, box_kind box) {
   }
   r.read({w.load_type});                                              // 57
   r.read({w.shear_velocity});                                         // 58
+  // The shear shifts wall points by shear_velocity x dtdem every step; a
+  // faster shear than 1000 m/s tears the box from the bed at once.
+  platform::require_within(r.site(), "shear_velocity", w.shear_velocity, -largest_shear_velocity,
+                           largest_shear_velocity, "a shear velocity lies within +-1000 m/s");
   m.clumps.clump_size_limit = 81;
   alloc_wall_points(m);
 }
@@ -451,6 +456,20 @@ void read_particle_deck_splitbox(model& m) {
   w.xpoint(8) = w.xpoint(6);
   w.ypoint(8) = w.ypoint(6);
   w.zpoint(8) = w.zpoint(7);
+  require_split_level({m.io, "Vorlandeck.inp, records 42 and 46 (box_lz = " + show(w.box_lz) +
+                                 ", box_z0 = " + show(w.box_z0) + ")"},
+                      w);
+}
+
+// The upper box is sheared against the lower one at the split level: a
+// level on or outside the floor or the top shears nothing.
+void require_split_level(const platform::input_site& at, const wall_set& w) {
+  const double Z1 = w.zpoint(1), Z2 = w.zpoint(2);
+  for (const std::int32_t k : {7, 8})
+    if (!(Z1 < w.zpoint(k) && w.zpoint(k) < Z2))
+      platform::reject_value(at, "Z" + std::to_string(k), show(w.zpoint(k)),
+                             "the split level lies strictly between the floor Z1 = " + show(Z1) +
+                                 " m and the top Z2 = " + show(Z2) + " m");
 }
 
 // Damping factor of the Hertz contact: the root x of the fitted relation

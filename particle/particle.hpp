@@ -26,6 +26,8 @@ void alloc_recorded_wall_arrays(model& m);
 // table are held to it.
 constexpr double largest_load = 99999999.99999;
 void require_platen_load(const platform::input_site& at, const char* field, double v);
+// Largest magnitude (m/s) of the shear velocity of the load cycles.
+constexpr double largest_shear_velocity = 1000.0;
 void read_particle_deck(model& m);
 void newton(model& m);
 void echo_parameters(model& m);
@@ -108,6 +110,9 @@ void write_wall_snapshot(model& m, std::int32_t slot);
 // split at 0.26 m into a lower and an upper box whose sides shift in the load
 // cycles. Each routine takes the place of its track-box counterpart.
 void read_particle_deck_splitbox(model& m);
+// The split level (wall points 7 and 8) lies strictly between the floor Z1
+// and the top Z2; otherwise the run ends naming the file and record of `at`.
+void require_split_level(const platform::input_site& at, const wall_set& w);
 void alloc_sphere_arrays_splitbox(model& m);
 void fresh_start_setup_splitbox(model& m);
 void alloc_cell_grid_splitbox(model& m);

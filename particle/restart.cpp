@@ -117,6 +117,7 @@ void read_header_and_walls(const restart_file& f) {
       platform::require_within(at, field, v, -largest_box_length, largest_box_length,
                                "a wall point lies within 1000 m of 0");
   }
+  if (m.box == box_kind::split) require_split_level(f.site("wall-point records 1, 2, 7 and 8"), w);
   const bed_region region = region_of_bed(m);
   for (std::int32_t i = 1; i <= w.Nwall; ++i) {
     platform::read_fixed(m.io, restart_unit, "(I10, 3F10.5)", {number, w.wall_vx(i), w.wall_vy(i), w.wall_vz(i)});
@@ -169,16 +170,35 @@ void read_spheres(const restart_file& f) {
   }
 }
 
+// Every sphere a contact record names indexes the sphere arrays when the
+// forces run on the lists as read, before the first rebuild: one of the np
+// spheres in use.
+void require_sphere_in_use(const restart_file& f, const std::string& record, const char* field, std::int32_t i) {
+  const std::int32_t np = f.m.spheres.np;
+  if (i < 1 || i > np)
+    platform::reject_value(f.site(record), field, std::to_string(i),
+                           "a contact record names one of the " + std::to_string(np) + " spheres in use (1 to " +
+                               std::to_string(np) + ")");
+}
+
+// A record count of a compact list: no records is 0, not a negative count.
+void require_record_count(const restart_file& f, const std::string& record, const char* field, std::int32_t n,
+                          const char* what) {
+  if (n < 0)
+    platform::reject_value(f.site(record), field, std::to_string(n),
+                           std::string("the number of ") + what + " records is 0 or more");
+}
+
 // The contact records fill the compact lists in file order; each owner's
 // count grows with its records and may not pass the list's capacity.
 void read_contacts(const restart_file& f) {
   model& m = f.m;
   sphere_pair_list& p = m.pairs;
   wall_pair_list& w = m.wpairs;
-  const platform::index_t capacity = m.spheres.sphere_x.size();
   std::int32_t number = 0;
 
   f.read("record 7", {p.n_pair});
+  require_record_count(f, "record 7", "n_pair", p.n_pair, "sphere-sphere");
   if (p.n_pair > p.pair_i.size())
     f.reject("record 7: " + std::to_string(p.n_pair) + " sphere-sphere records exceed the " +
              std::to_string(p.pair_i.size()) + " entries of the list (mxnb " + std::to_string(m.params.mxnb) +
@@ -186,10 +206,13 @@ void read_contacts(const restart_file& f) {
   for (std::int32_t k = 1; k <= p.n_pair; ++k) {
     const std::string record = "sphere-sphere record " + std::to_string(k);
     f.read(record, {number, p.pair_i(k), p.pair_j(k), p.pair_ft_x(k), p.pair_ft_y(k), p.pair_ft_z(k)});
-    const std::int32_t i = p.pair_i(k);
-    if (i < 1 || i > capacity)
-      f.reject(record + ": first sphere " + std::to_string(i) + " lies outside the sphere capacity " +
-               std::to_string(capacity));
+    const std::int32_t i = p.pair_i(k), j = p.pair_j(k);
+    require_sphere_in_use(f, record, "first sphere", i);
+    require_sphere_in_use(f, record, "second sphere", j);
+    if (i == j)
+      platform::reject_value(f.site(record), "second sphere", std::to_string(j),
+                             "a sphere is in contact with another sphere, not with itself (first sphere = " +
+                                 std::to_string(i) + ")");
     if (k > 1) require_grouped(f, record, "first sphere", i, p.pair_i(k - 1));
     if (++p.nnb(i) > m.params.mxnb)
       f.reject("sphere-sphere record " + std::to_string(k) + ": sphere " + std::to_string(i) +
@@ -197,17 +220,21 @@ void read_contacts(const restart_file& f) {
   }
 
   f.read("record 9", {w.n_wpair});
+  require_record_count(f, "record 9", "n_wpair", w.n_wpair, "sphere-wall");
   if (w.n_wpair > w.wpair_sphere.size())
     f.reject("record 9: " + std::to_string(w.n_wpair) + " sphere-wall records exceed the " +
              std::to_string(w.wpair_sphere.size()) + " entries of the list (maxnb_Wp " +
              std::to_string(m.params.maxnb_Wp) + " per sphere)");
+  const std::int32_t Nwall = m.walls.Nwall;
   for (std::int32_t k = 1; k <= w.n_wpair; ++k) {
     const std::string record = "sphere-wall record " + std::to_string(k);
     f.read(record, {number, w.wpair_sphere(k), w.wpair_wall(k), w.wpair_ft_x(k), w.wpair_ft_y(k), w.wpair_ft_z(k)});
-    const std::int32_t s = w.wpair_sphere(k);
-    if (s < 1 || s > m.spheres.np)
-      f.reject(record + ": sphere " + std::to_string(s) + " lies outside the " + std::to_string(m.spheres.np) +
-               " spheres in use");
+    const std::int32_t s = w.wpair_sphere(k), wall = w.wpair_wall(k);
+    require_sphere_in_use(f, record, "sphere", s);
+    if (wall < 1 || wall > Nwall)
+      platform::reject_value(f.site(record), "wall", std::to_string(wall),
+                             "a contact record names one of the Nwall = " + std::to_string(Nwall) +
+                                 " walls of Vorlandeck.inp record 41");
     if (k > 1) require_grouped(f, record, "sphere", s, w.wpair_sphere(k - 1));
     if (++w.nwnb(s) > m.params.maxnb_Wp)
       f.reject("sphere-wall record " + std::to_string(k) + ": sphere " + std::to_string(s) +

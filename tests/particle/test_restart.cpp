@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ struct restart_text {
   // Grouped by owner in ascending order, as the compact lists are.
   std::vector<pair_rec> pairs = {{1, 3, 0.5, -0.5, 0.25}, {1, 2, -1.0, 0.0, 0.0}, {2, 3, 1.0, 2.0, 3.0}};
   std::vector<pair_rec> wpairs = {{1, 5, 0.0, 0.0, 0.0}, {3, 5, 0.125, 0.0, -4.0}};
+  // Record counts 7 and 9 as written, when not the number of records.
+  std::optional<int> pair_count, wpair_count;
 
   std::string text() const {
     std::string s = std::to_string(np) + " " + std::to_string(capacity) + " " + std::to_string(points.size()) + "\n";
@@ -71,12 +74,12 @@ struct restart_text {
       for (double v : {r.x, r.y, r.z, r.d, r.vx, r.vy, r.vz, r.wx, r.wy, r.wz, r.a, r.b, r.c, r.tag}) s += " " + num(v);
       s += "\n";
     }
-    s += std::to_string(pairs.size()) + "\n";
+    s += std::to_string(pair_count.value_or(static_cast<int>(pairs.size()))) + "\n";
     n = 0;
     for (const pair_rec& p : pairs)
       s += std::to_string(++n) + " " + std::to_string(p.i) + " " + std::to_string(p.j) + " " + num(p.fx) + " " +
            num(p.fy) + " " + num(p.fz) + "\n";
-    s += std::to_string(wpairs.size()) + "\n";
+    s += std::to_string(wpair_count.value_or(static_cast<int>(wpairs.size()))) + "\n";
     n = 0;
     for (const pair_rec& p : wpairs)
       s += std::to_string(++n) + " " + std::to_string(p.i) + " " + std::to_string(p.j) + " " + num(p.fx) + " " +
@@ -339,16 +342,34 @@ TEST(RestartReader, RefusesFilesBeyondTheStorage) {
       {"record 5", "2 sphere records", "3 spheres in use"});
   add("too many sphere-sphere records", [](restart_text& f) { f.pairs.resize(16, {4, 5, 0, 0, 0}); },
       {"record 7", "16 sphere-sphere records", "15 entries"});
-  add("first sphere zero", [](restart_text& f) { f.pairs[1].i = 0; }, {"sphere-sphere record 2", "first sphere 0"});
+  // Every sphere and wall a contact record names indexes the arrays when the
+  // forces run on the lists as read: one of the 3 spheres in use (capacity
+  // 5) and of the 6 walls.
+  add("first sphere zero", [](restart_text& f) { f.pairs[1].i = 0; }, {"sphere-sphere record 2", "first sphere = 0"});
   add("first sphere beyond capacity", [](restart_text& f) { f.pairs[2].i = 6; },
-      {"sphere-sphere record 3", "first sphere 6", "capacity 5"});
+      {"sphere-sphere record 3", "first sphere = 6", "3 spheres in use"});
+  add("first sphere beyond np", [](restart_text& f) { f.pairs[2].i = 4; },
+      {"sphere-sphere record 3", "first sphere = 4", "3 spheres in use"});
+  add("second sphere far beyond np", [](restart_text& f) { f.pairs[0].j = 999999; },
+      {"sphere-sphere record 1", "second sphere = 999999", "3 spheres in use"});
+  add("second sphere beyond np", [](restart_text& f) { f.pairs[2].j = 4; },
+      {"sphere-sphere record 3", "second sphere = 4"});
+  add("second sphere zero", [](restart_text& f) { f.pairs[1].j = 0; }, {"sphere-sphere record 2", "second sphere = 0"});
+  add("second sphere negative", [](restart_text& f) { f.pairs[1].j = -7; },
+      {"sphere-sphere record 2", "second sphere = -7"});
+  add("a sphere paired with itself", [](restart_text& f) { f.pairs[2].j = 2; },
+      {"sphere-sphere record 3", "second sphere = 2", "not with itself"});
+  add("negative sphere-sphere count", [](restart_text& f) { f.pair_count = -1; }, {"record 7", "n_pair = -1"});
+  add("negative sphere-wall count", [](restart_text& f) { f.wpair_count = -1; }, {"record 9", "n_wpair = -1"});
+  add("wall zero", [](restart_text& f) { f.wpairs[1].j = 0; }, {"sphere-wall record 2", "wall = 0", "Nwall = 6"});
+  add("wall beyond Nwall", [](restart_text& f) { f.wpairs[0].j = 7; }, {"sphere-wall record 1", "wall = 7"});
   add("more than mxnb pairs of one sphere",
       [](restart_text& f) { f.pairs.insert(f.pairs.begin(), 2, {1, 2, 0, 0, 0}); },
       {"sphere-sphere record 4", "sphere 1", "mxnb = 3"});
   add("too many sphere-wall records", [](restart_text& f) { f.wpairs.resize(7, {1, 1, 0, 0, 0}); },
       {"record 9", "7 sphere-wall records", "6 entries"});
   add("wall record beyond np", [](restart_text& f) { f.wpairs[0].i = 4; },
-      {"sphere-wall record 1", "sphere 4", "3 spheres in use"});
+      {"sphere-wall record 1", "sphere = 4", "3 spheres in use"});
   add("more than maxnb_Wp walls of one sphere",
       [](restart_text& f) { f.wpairs.insert(f.wpairs.begin(), 2, {1, 2, 0, 0, 0}); },
       {"sphere-wall record 3", "sphere 1", "maxnb_Wp = 2"});

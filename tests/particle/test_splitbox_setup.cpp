@@ -97,13 +97,14 @@ TEST(SplitBoxDeck, WallPointsSevenAndEightMarkTheSplitLevelOnTheSidesOfPointsOne
 // leaves the inclined wall 4 of the track box no normal, is a split-box deck
 // like any other.
 TEST(SplitBoxDeck, OriginAtTheBoxHeightIsReadForTheSplitBoxHasNoInclinedWall) {
-  const auto deck = with(split_deck(), 46, "0.0 0.0 0.4");
+  // The floor at 0.2 m stays below the split level at 0.26 m.
+  const auto deck = with(with(split_deck(), 42, "0.3 0.6 0.2"), 46, "0.0 0.0 0.2");
   captured_model split, track;
   ASSERT_EQ(read_deck_in(split, "splitbox_deck_flat", deck, true), 0) << split.console_text();
   EXPECT_EQ(split.console_text(), "");
   const wall_set& w = split.m.walls;
-  EXPECT_EQ(w.zpoint(5), 0.4);
-  EXPECT_EQ(w.zpoint(6), 0.4);
+  EXPECT_EQ(w.zpoint(5), 0.2);
+  EXPECT_EQ(w.zpoint(6), 0.2);
   EXPECT_EQ(w.zpoint(7), 0.25999999046325684);
   EXPECT_EQ(w.xpoint(8), 0.05);
   EXPECT_EQ(read_deck_in(track, "splitbox_deck_flat_track", deck, false), 2);
@@ -255,12 +256,14 @@ TEST(SplitBoxFreshStart, BedInTheStorageOf52000SpheresUnderAGridTopFromTheDeck) 
   EXPECT_EQ(m.grid.grid_ny, 53);
 }
 
-// A restart file of two spheres (one clump) with the given wall points.
+// A restart file of two spheres (one clump) with the given wall points: the
+// floor at 0, the top (point 2) at 0.5 m, the split level at 0.26 m.
 std::string restart_text(int points) {
   std::string s = "2 2 " + std::to_string(points) + "\n0.0 0.0 0.0 0.0\n";
   char line[96];
   for (int k = 1; k <= points; ++k) {
-    std::snprintf(line, sizeof line, "%10d%10.5f%10.5f%10.5f\n", k, 0.01 * k, 0.0, k == 7 || k == 8 ? 0.26 : 0.0);
+    const double z = k == 7 || k == 8 ? 0.26 : k == 2 ? 0.5 : 0.0;
+    std::snprintf(line, sizeof line, "%10d%10.5f%10.5f%10.5f\n", k, 0.01 * k, 0.0, z);
     s += line;
   }
   for (int k = 1; k <= 11; ++k) {
