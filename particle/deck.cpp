@@ -85,7 +85,7 @@ double sphere_diameter(double w, double pi, double rho) {
   return (2.0 * std::pow(w * 0.75 / pi / rho, 0.3333f)) / 10.0;
 }
 
-void read_deck_records(model& m, box_kind box) {
+void read_deck_records(model& m) {
   run_parameters& p = m.params;
   step_control& s = m.steps;
   wall_set& w = m.walls;
@@ -173,7 +173,7 @@ void read_deck_records(model& m, box_kind box) {
   require_echoed(r.site(), "temp", p.temp, "F8.4");
   r.read({w.Nwall, w.NP3});                                           // 41
   // The load control moves the platen (walls 8 to 10) and the top wall 11.
-  const bool split = box == box_kind::split;
+  const bool split = m.box == box_kind::split;
   if (w.Nwall < 11)
     reject_deck(m, r.record, "Nwall", std::to_string(w.Nwall),
                 split ? "the split box has 11 walls (the load control moves walls 8 to 11)"
@@ -425,9 +425,9 @@ void require_platen_load(const platform::input_site& at, const char* field, doub
 
 namespace {
 
-void read_deck(model& m, box_kind box) {
+void read_deck(model& m) {
   platform::open_unit(m.io, deck_unit, deck_name, platform::file_status::unknown);
-  read_deck_records(m, box);
+  read_deck_records(m);
   platform::close_unit(m.io, deck_unit);
 
   derive_scales(m);
@@ -441,14 +441,16 @@ void read_deck(model& m, box_kind box) {
 
 void read_particle_deck(model& m) {
   platform::call_scope scope(m.io, "read_particle_deck");
-  read_deck(m, box_kind::track);
+  require_box(m, box_kind::track, "read_particle_deck");
+  read_deck(m);
 }
 
 // Points 7 and 8 mark the split between the lower and the upper box at the
 // single-precision height 0.26 m, on the sides x = X1 and x = X6.
 void read_particle_deck_splitbox(model& m) {
   platform::call_scope scope(m.io, "read_particle_deck_splitbox");
-  read_deck(m, box_kind::split);
+  require_box(m, box_kind::split, "read_particle_deck_splitbox");
+  read_deck(m);
   wall_set& w = m.walls;
   w.xpoint(7) = w.xpoint(1);
   w.ypoint(7) = w.ypoint(1);

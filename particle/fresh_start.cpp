@@ -7,20 +7,20 @@
 
 namespace {
 
-void fresh_start(model& m, box_kind box) {
+void fresh_start(model& m) {
   m.grid.cell_size = m.grid.cell_size / m.params.length_divisor;
   m.clumps.NCL = 747;
   m.clumps.max_clump_size = m.clumps.clump_size_limit;
   m.spheres.np = fresh_start_spheres;
   m.spheres.sphere_capacity = fresh_start_spheres;
-  if (box == box_kind::split)
+  if (m.box == box_kind::split)
     alloc_sphere_arrays_splitbox(m);
   else
     alloc_sphere_arrays(m);
   alloc_wall_pair_arrays(m);
   alloc_clump_arrays(m);
   build_clumps(m);
-  if (box == box_kind::split)
+  if (m.box == box_kind::split)
     alloc_cell_grid_splitbox(m);
   else
     alloc_cell_grid(m);
@@ -30,10 +30,12 @@ void fresh_start(model& m, box_kind box) {
 
 void fresh_start_setup(model& m) {
   platform::call_scope scope(m.io, "fresh_start_setup");
-  fresh_start(m, box_kind::track);
+  require_box(m, box_kind::track, "fresh_start_setup");
+  fresh_start(m);
 }
 
 void fresh_start_setup_splitbox(model& m) {
   platform::call_scope scope(m.io, "fresh_start_setup_splitbox");
-  fresh_start(m, box_kind::split);
+  require_box(m, box_kind::split, "fresh_start_setup_splitbox");
+  fresh_start(m);
 }

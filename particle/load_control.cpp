@@ -83,8 +83,8 @@ namespace {
 // The load control of both boxes. In the split box nothing moves in the
 // ramp-up (the top wall only gathers velocity), the ramp-down moves the
 // platen Z3 alone, and the shear moves the upper box's sides X7 and X8.
-void control_load(model& m, box_kind box) {
-  const bool split = box == box_kind::split;
+void control_load(model& m) {
+  const bool split = m.box == box_kind::split;
   wall_set& w = m.walls;
   const double dt = m.params.dtdem;
   const double M = w.platen_mass;
@@ -183,10 +183,12 @@ void control_load(model& m, box_kind box) {
 
 void loading_control(model& m) {
   platform::call_scope scope(m.io, "loading_control");
-  control_load(m, box_kind::track);
+  require_box(m, box_kind::track, "loading_control");
+  control_load(m);
 }
 
 void loading_control_splitbox(model& m) {
   platform::call_scope scope(m.io, "loading_control_splitbox");
-  control_load(m, box_kind::split);
+  require_box(m, box_kind::split, "loading_control_splitbox");
+  control_load(m);
 }

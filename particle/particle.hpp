@@ -109,6 +109,11 @@ void write_wall_snapshot(model& m, std::int32_t slot);
 // The split box of splitbox and loadbox: eleven walls on eight wall points,
 // split at 0.26 m into a lower and an upper box whose sides shift in the load
 // cycles. Each routine takes the place of its track-box counterpart.
+//
+// The box a routine serves is the model's m.box, set by each program before
+// anything reads it. An entry point of one box called on a model of the
+// other is a fault of the program: std::logic_error naming the routine.
+void require_box(const model& m, box_kind box, const char* routine);
 void read_particle_deck_splitbox(model& m);
 // The split level (wall points 7 and 8) lies strictly between the floor Z1
 // and the top Z2; otherwise the run ends naming the file and record of `at`.

@@ -50,9 +50,9 @@ bool dump_due_splitbox(std::int32_t it, std::int32_t G, std::int32_t L) { return
 namespace {
 
 // The step of both boxes, with the wall, beam, load-control and snapshot
-// routines of the box given.
-void particle_step(model& m, std::int32_t NShear, std::int32_t NGrowth, std::int32_t NLoad, box_kind box) {
-  const bool split = box == box_kind::split;
+// routines of the model's box.
+void particle_step(model& m, std::int32_t NShear, std::int32_t NGrowth, std::int32_t NLoad) {
+  const bool split = m.box == box_kind::split;
   const std::int32_t it = m.steps.ITIMEfem;
   const std::int32_t G = m.steps.growth_half_steps;
   const std::int32_t L = m.steps.stable_third_steps;
@@ -121,10 +121,12 @@ void particle_step(model& m, std::int32_t NShear, std::int32_t NGrowth, std::int
 
 void dem_step(model& m, std::int32_t NShear, std::int32_t NGrowth, std::int32_t NLoad) {
   platform::call_scope scope(m.io, "dem_step");
-  particle_step(m, NShear, NGrowth, NLoad, box_kind::track);
+  require_box(m, box_kind::track, "dem_step");
+  particle_step(m, NShear, NGrowth, NLoad);
 }
 
 void dem_step_splitbox(model& m, std::int32_t NShear, std::int32_t NGrowth, std::int32_t NLoad) {
   platform::call_scope scope(m.io, "dem_step_splitbox");
-  particle_step(m, NShear, NGrowth, NLoad, box_kind::split);
+  require_box(m, box_kind::split, "dem_step_splitbox");
+  particle_step(m, NShear, NGrowth, NLoad);
 }

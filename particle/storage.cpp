@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "particle/particle.hpp"
 #include "platform/memory.hpp"
@@ -278,4 +279,10 @@ void alloc_recorded_wall_arrays(model& m) {
     make_all(m.spheres.sphere_capacity, 0.0, w.walla_fx, w.walla_fy, w.walla_fz, w.walla_x, w.walla_y,
              w.walla_z, w.wallb_fx, w.wallb_fy, w.wallb_fz, w.wallb_x, w.wallb_y, w.wallb_z);
   });
+}
+
+void require_box(const model& m, box_kind box, const char* routine) {
+  if (m.box != box)
+    throw std::logic_error(std::string(routine) + " serves the " + (box == box_kind::split ? "split" : "track") +
+                           " box, but the model holds the " + (m.box == box_kind::split ? "split" : "track") + " box");
 }

@@ -48,10 +48,12 @@ int read_deck_in(captured_model& cm, const std::string& name, const std::vector<
   write_file(dir + "/Vorlandeck.inp", text);
   in_directory here(dir);
   try {
-    if (split)
+    if (split) {
+      cm.m.box = box_kind::split;
       read_particle_deck_splitbox(cm.m);
-    else
+    } else {
       read_particle_deck(cm.m);
+    }
   } catch (const platform::run_ended& e) {
     return e.status;
   }

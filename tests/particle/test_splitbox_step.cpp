@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,6 +140,7 @@ TEST(SplitBoxLoadControl, RampUpMovesNoWallPointAndTheRampDownMovesThePlatenAlon
 TEST(SplitBoxLoadControl, HoldAndCyclesMoveThePlatenAsInTheTrackBoxWhileTheShearMovesTheUpperBox) {
   const std::int32_t L = 10002;
   split_box split("splitbox_cycles", L), track("splitbox_cycles_track", L);
+  track.m.box = box_kind::track;
   for (split_box* b : {&split, &track}) {
     give_spheres(b->m, 1);
     b->m.spheres.sphere_z(1) = 0.2;
@@ -352,6 +354,29 @@ TEST(SplitBoxStep, AllocatesNothingAfterTheFirstRebuild) {
   const long during = allocation_count - before;
   EXPECT_EQ(during, 0);
   EXPECT_GT(bed.m.pairs.n_pair + bed.m.wpairs.n_wpair, 0);
+}
+
+// The box a routine serves is the model's alone: an entry point of the other
+// box refuses the model before it touches anything (no track-box headers
+// in a split run, no split walls in a track run).
+TEST(BoxSwitch, AnEntryPointOfTheOtherBoxRefusesTheModel) {
+  using entry = void (*)(model&);
+  const std::vector<std::pair<box_kind, entry>> entries = {
+      {box_kind::split, [](model& m) { read_particle_deck_splitbox(m); }},
+      {box_kind::split, [](model& m) { fresh_start_setup_splitbox(m); }},
+      {box_kind::split, [](model& m) { loading_control_splitbox(m); }},
+      {box_kind::split, [](model& m) { dem_step_splitbox(m, 0, 0, 0); }},
+      {box_kind::track, [](model& m) { read_particle_deck(m); }},
+      {box_kind::track, [](model& m) { fresh_start_setup(m); }},
+      {box_kind::track, [](model& m) { loading_control(m); }},
+      {box_kind::track, [](model& m) { dem_step(m, 0, 0, 0); }},
+  };
+  for (const auto& [serves, call] : entries) {
+    captured_model cm;
+    cm.m.box = serves == box_kind::split ? box_kind::track : box_kind::split;
+    EXPECT_THROW(call(cm.m), std::logic_error);
+    EXPECT_EQ(cm.console_text(), "");
+  }
 }
 
 }  // namespace

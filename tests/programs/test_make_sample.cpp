@@ -238,6 +238,7 @@ TEST(MakeSample, FullSplitDecksGiveAPracticalRun) {
   captured_model cm;
   model& m = cm.m;
   in_directory here(dir);
+  m.box = box_kind::split;
   read_particle_deck_splitbox(m);
   EXPECT_EQ(m.params.Cmode, 2);
   EXPECT_GT(m.params.dtdem, 1e-5);
