@@ -17,7 +17,7 @@
 #include "frame/frame.hpp"
 #include "particle/particle.hpp"
 #include "particle/particle_step.hpp"
-#include "programs/trackbox/load_table.hpp"
+#include "programs/stages/load_table.hpp"
 #include "support/test_support.hpp"
 
 namespace {

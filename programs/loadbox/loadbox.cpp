@@ -8,7 +8,7 @@
 #include "frame/frame.hpp"
 #include "particle/particle.hpp"
 #include "programs/splitbox/split_records.hpp"
-#include "programs/trackbox/result_records.hpp"
+#include "programs/stages/records.hpp"
 
 void alloc_empty_frame_model(model& m) {
   // No deck gives counts: every frame array sized by them is empty.

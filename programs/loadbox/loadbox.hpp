@@ -3,7 +3,7 @@
 #pragma once
 
 #include "particle/model.hpp"
-#include "programs/trackbox/stages.hpp"
+#include "programs/stages/stages.hpp"
 
 // Start-up and set-up up to the time loop: banner, result files, an empty
 // frame model, the split-box bed, echo, first snapshots, load table.

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/io.hpp"
-#include "programs/trackbox/result_records.hpp"
+#include "programs/stages/records.hpp"
 
 namespace {
 

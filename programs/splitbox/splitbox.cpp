@@ -3,7 +3,7 @@
 #include "programs/splitbox/splitbox.hpp"
 
 #include "programs/splitbox/split_records.hpp"
-#include "programs/trackbox/result_records.hpp"
+#include "programs/stages/records.hpp"
 
 void splitbox_step(model& m, const phase_lengths& ph) {
   particle_pass(m, ph);

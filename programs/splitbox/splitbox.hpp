@@ -3,7 +3,7 @@
 #pragma once
 
 #include "particle/model.hpp"
-#include "programs/trackbox/stages.hpp"
+#include "programs/stages/stages.hpp"
 
 // Start-up and set-up up to the time loop, as in trackbox, with the split
 // box's cell-grid box, particle routines and frame check.

@@ -2,6 +2,7 @@
 // stages, with the track box's particle step and result records.
 #include "programs/trackbox/trackbox.hpp"
 
+#include "programs/stages/records.hpp"
 #include "programs/trackbox/result_records.hpp"
 
 void trackbox_step(model& m, const phase_lengths& ph) {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "particle/model.hpp"
-#include "programs/trackbox/stages.hpp"
+#include "programs/stages/stages.hpp"
 
 // Start-up and set-up up to the time loop: banner, frame, bed, echo, first
 // snapshots, Newmark set-up, load table.

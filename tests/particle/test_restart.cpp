@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "particle/particle.hpp"
-#include "programs/trackbox/restart_branch.hpp"
+#include "programs/stages/restart_branch.hpp"
 #include "support/test_support.hpp"
 
 using namespace testing_support;
@@ -299,7 +299,7 @@ TEST(RestartBranch, PrintsTheMeanMassAndFixesTheStepCounts) {
     cm.m.steps.ncyc = c.ncyc;
     {
       in_directory here(dir);
-      trackbox_restart_branch(cm.m);
+      restart_branch(cm.m);
     }
     EXPECT_EQ(cm.m.steps.istep, c.expected_istep);
     EXPECT_EQ(cm.m.steps.nstep, c.cycle * c.ncyc + c.expected_istep);

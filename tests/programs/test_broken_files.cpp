@@ -145,7 +145,10 @@ TEST(BrokenFiles, InputsThatCannotBeOpenedEndWithError29) {
       rows.push_back({*p, directory, file, restart, 29,
                       {error(*p, 29, "cannot open file, unit " + std::to_string(unit) + ", file " + file + ": " +
                                          dir_text)}});
-    rows.push_back({*p, missing, "restart.dat", true, 29, {error(*p, 29, "file not found, unit 99, file restart.dat")}});
+    // The restart branch is one stage of all three programs.
+    rows.push_back({*p, missing, "restart.dat", true, 29,
+                    {error(*p, 29, "file not found, unit 99, file restart.dat"),
+                     "active calls: " + p->name + "_main > restart_branch > read_restart_state"}});
   }
   for (const program* p : {&trackbox, &splitbox}) {
     rows.push_back({*p, directory, "TRAVLOK.INP", false, 29,

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "programs/trackbox/load_table.hpp"
+#include "programs/stages/load_table.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "programs/splitbox/split_records.hpp"
+#include "programs/stages/records.hpp"
 #include "programs/trackbox/result_records.hpp"
 #include "support/test_support.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "programs/splitbox/split_records.hpp"
-#include "programs/trackbox/result_records.hpp"
+#include "programs/stages/records.hpp"
 #include "support/test_support.hpp"
 
 using testing_support::captured_model;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/trackbox/stages.hpp"
+#include "programs/stages/stages.hpp"
 #include "support/test_support.hpp"
 
 using testing_support::captured_model;

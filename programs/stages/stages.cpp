@@ -1,12 +1,12 @@
 // Start-up and particle set-up stages shared by the three main programs.
-#include "programs/trackbox/stages.hpp"
+#include "programs/stages/stages.hpp"
 
 #include <cstdint>
 #include <string>
 
 #include "particle/particle.hpp"
-#include "programs/trackbox/load_table.hpp"
-#include "programs/trackbox/restart_branch.hpp"
+#include "programs/stages/load_table.hpp"
+#include "programs/stages/restart_branch.hpp"
 
 namespace {
 
@@ -45,7 +45,7 @@ void set_up_particle_deck_files_and_beam_storage(model& m) {
 // The bed: a fresh start of 747 clumps, or the state of a restart file.
 void set_up_bed(model& m) {
   if (m.params.restart_flag)
-    trackbox_restart_branch(m);
+    restart_branch(m);
   else if (m.box == box_kind::split)
     fresh_start_setup_splitbox(m);
   else

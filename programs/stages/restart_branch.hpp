@@ -1,4 +1,4 @@
-// The restart branch of the trackbox set-up.
+// The restart branch of the set-up of all three programs.
 #pragma once
 
 #include "particle/model.hpp"
@@ -7,4 +7,4 @@
 // mean sphere mass after "massmean:" and fixes the step counts of the run:
 // istep = max(start step of the file, end of the preparatory stages) and
 // nstep = ncyc load cycles after it.
-void trackbox_restart_branch(model& m);
+void restart_branch(model& m);

@@ -1,4 +1,4 @@
-#include "programs/trackbox/load_table.hpp"
+#include "programs/stages/load_table.hpp"
 
 #include <cstdint>
 #include <string>

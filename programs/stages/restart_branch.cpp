@@ -1,12 +1,12 @@
-#include "programs/trackbox/restart_branch.hpp"
+#include "programs/stages/restart_branch.hpp"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "particle/particle.hpp"
 
-void trackbox_restart_branch(model& m) {
-  platform::call_scope scope(m.io, "trackbox_restart_branch");
+void restart_branch(model& m) {
+  platform::call_scope scope(m.io, "restart_branch");
   read_restart_state(m);
 
   // Mean sphere mass, every sphere taken at the density rho.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "frame/frame.hpp"
-#include "programs/trackbox/stages.hpp"
+#include "programs/stages/stages.hpp"
 
 namespace {
 
