@@ -1,7 +1,9 @@
 // Contact forces between spheres, and between spheres and the walls of the
 // track box. Each listed pair is evaluated in list order; its force and
 // torque go into the sums of the clumps that own the spheres, which the clump
-// integrator uses and clears.
+// integrator uses and clears. The split box adds its eleven walls, two of
+// them sides that end in an edge at the split level, and records the
+// contacts of its walls 7 and 9 in place of 3 and 5.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

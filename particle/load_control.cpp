@@ -1,6 +1,8 @@
 // Load control of the top of the track box: the target load of the step, the
 // motion of the top wall and of the platen through the preparatory stages and
-// the load cycles, and the loading records.
+// the load cycles, and the loading records. In the split box the
+// preparatory ramps move no wall point but the platen, and the load cycles
+// add the shear of the upper box's sides.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

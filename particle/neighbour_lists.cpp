@@ -1,5 +1,7 @@
 // Neighbour lists of the spheres: the cell binning used by the sphere-beam
 // search, the sphere-sphere list and the sphere-wall list of the track box.
+// The split box adds its own sphere-wall list over eleven walls, with the
+// upper and lower sides cut at the split level.
 //
 // A list holds every pair close enough to touch before the next rebuild (a
 // margin of 20 % on the contact distance); its entries carry the contact
