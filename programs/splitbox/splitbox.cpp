@@ -1,4 +1,4 @@
-// The splitbox program: trackbox's start-up, frame set-up, particle set-up and
+// The splitbox program: the shared start-up, frame set-up, particle set-up and
 // coupled time loop, in the split box and with its own 100-step records.
 #include "programs/splitbox/splitbox.hpp"
 
